@@ -1,0 +1,63 @@
+// Mixes the one sounding cue into the device stream and announces its end.
+#include "platform/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+std::int16_t Scaled(std::int16_t sample, float gain) {
+  const long scaled = std::lrint(static_cast<float>(sample) * gain);
+  return static_cast<std::int16_t>(std::clamp(scaled, -32768L, 32767L));
+}
+
+}  // namespace
+
+void Mixer::Fill(std::int16_t* out, std::size_t samples) {
+  std::memset(out, 0, samples * sizeof *out);
+  Voice* voice = current_;
+  if (voice == nullptr || !voice->playing) return;
+
+  const std::size_t count = std::min(samples, voice->frames.size() - voice->position);
+  const std::int16_t* in = voice->frames.data() + voice->position;
+  for (std::size_t i = 0; i + 1 < count; i += 2) {
+    out[i] = Scaled(in[i], voice->gainLeft);
+    out[i + 1] = Scaled(in[i + 1], voice->gainRight);
+  }
+  voice->position += count;
+
+  if (voice->position >= voice->frames.size()) {
+    // The last sample is out: the cue's status turns to stopped now, and the main thread,
+    // asleep in its event wait, is woken to notice.
+    voice->playing = false;
+    current_ = nullptr;
+    SDL_Event ended{};
+    ended.type = cueEndedEvent_;
+    SDL_PushEvent(&ended);
+  }
+}
+
+void Mixer::Start(Voice& voice) {
+  if (current_ != nullptr && current_ != &voice) current_->playing = false;
+  voice.position = 0;
+  voice.playing = !voice.frames.empty();
+  current_ = voice.playing ? &voice : nullptr;
+}
+
+void Mixer::Detach(const Voice& voice) {
+  if (current_ == &voice) {
+    current_->playing = false;
+    current_ = nullptr;
+  }
+}
+
+int Mixer::MillisecondsLeft() const {
+  if (current_ == nullptr) return -1;
+  const std::size_t framesLeft = (current_->frames.size() - current_->position) / 2;
+  return static_cast<int>(framesLeft * 1000 / static_cast<std::size_t>(rate_));
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+// The audio callback's side of cue playback: one voice at a time, mixed with its gains into the
+// device's 16-bit stereo stream. Everything here is guarded by the device lock.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+struct Voice {
+  std::vector<std::int16_t> frames;  // interleaved left, right at the device's rate
+  std::size_t position = 0;          // next sample index into frames
+  float gainLeft = 1.0f;
+  float gainRight = 1.0f;
+  bool playing = false;
+};
+
+class Mixer {
+ public:
+  Mixer(int rate, Uint32 cueEndedEvent) : rate_(rate), cueEndedEvent_(cueEndedEvent) {}
+
+  // Called on the audio thread with the device locked.
+  void Fill(std::int16_t* out, std::size_t samples);
+
+  // The rest are called on the main thread with the device locked.
+  void Start(Voice& voice);
+  void Detach(const Voice& voice);
+  // How long the current voice still sounds, or -1 when none does.
+  int MillisecondsLeft() const;
+
+ private:
+  int rate_;
+  Uint32 cueEndedEvent_;
+  Voice* current_ = nullptr;
+};
+
+}  // namespace platform

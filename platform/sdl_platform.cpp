@@ -1,0 +1,150 @@
+// SDL2 behind the platform layer: one hidden-then-shown window, a blocking event loop and SDL's
+// message box.
+#include "platform/sdl_platform.h"
+
+#include <cstdio>
+
+#include "platform/key_codes.h"
+#include "platform/mixer.h"
+#include "platform/sdl_audio.h"
+
+namespace platform {
+
+namespace {
+
+std::string Failed(const char* call) { return std::string(call) + ": " + SDL_GetError(); }
+
+class SdlWindow final : public Window {
+ public:
+  explicit SdlWindow(SDL_Window* window) : window_(window) {}
+  ~SdlWindow() override {
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  bool Show(std::string&) override {
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    // A player who cannot see cannot click the window to give it the keys. Some video drivers
+    // (dummy, Wayland) cannot move the focus at all; raising the window is all they allow.
+    SDL_SetWindowInputFocus(window_);
+    return true;
+  }
+
+  bool GetHandle(WindowHandle& handle, std::string& why) override {
+    handle = SDL_GetWindowID(window_);
+    if (handle == 0) {
+      why = Failed("SDL_GetWindowID");
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  SDL_Window* window_;
+};
+
+}  // namespace
+
+std::unique_ptr<SdlPlatform> SdlPlatform::Create(std::string& why) {
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+    why = Failed("SDL_Init");
+    return nullptr;
+  }
+  std::unique_ptr<SdlPlatform> platform(new SdlPlatform());
+  platform->link_.cueEndedEvent = SDL_RegisterEvents(1);
+  if (platform->link_.cueEndedEvent == static_cast<Uint32>(-1)) {
+    why = Failed("SDL_RegisterEvents");
+    return nullptr;
+  }
+  return platform;
+}
+
+SdlPlatform::~SdlPlatform() { SDL_Quit(); }
+
+std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, std::string& why) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    why = Failed("SDL_InitSubSystem(SDL_INIT_VIDEO)");
+    return nullptr;
+  }
+  SDL_Window* window =
+      SDL_CreateWindow(spec.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       spec.width, spec.height, SDL_WINDOW_HIDDEN);
+  if (window == nullptr) {
+    why = Failed("SDL_CreateWindow");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_StopTextInput();  // the game reads keys, never text
+  return std::make_unique<SdlWindow>(window);
+}
+
+std::unique_ptr<SoundRoot> SdlPlatform::CreateSoundRoot(std::string& why) {
+  return CreateSdlSoundRoot(link_, why);
+}
+
+void SdlPlatform::ShowMessage(const std::string& title, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  std::fflush(stderr);
+  const SDL_MessageBoxButtonData ok = {
+      SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+  const SDL_MessageBoxData box = {0, nullptr, title.c_str(), text.c_str(), 1, &ok, nullptr};
+  int pressed = 0;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+    // Standard error already has the text; say why no box came.
+    std::fprintf(stderr, "%s: no message box: %s\n", title.c_str(), SDL_GetError());
+  }
+}
+
+void SdlPlatform::Dispatch(const SDL_Event& event, EventSink& sink) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      sink.KeyDown(VirtualKeyFor(event.key.keysym.sym));
+      break;
+    case SDL_QUIT:
+      sink.CloseRequested();
+      break;
+    case SDL_AUDIODEVICEREMOVED:
+      if (event.adevice.iscapture == 0 && link_.device != 0 && event.adevice.which == link_.device)
+        sink.SoundDeviceLost();
+      break;
+    default:
+      break;  // the end of a cue only wakes the wait; everything else is of no interest
+  }
+}
+
+void SdlPlatform::DispatchPending(EventSink& sink) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1) Dispatch(event, sink);
+}
+
+bool SdlPlatform::ProcessEvents(EventSink& sink, std::string&) {
+  // The mixer posts an event at the end of the cue, so this sleeps until then or until a key.
+  // The timeout is only a safety net, should that event be lost to a full queue.
+  constexpr int kSafetyMs = 50;
+  int left = -1;
+  if (link_.mixer != nullptr) {
+    SDL_LockAudioDevice(link_.device);
+    left = link_.mixer->MillisecondsLeft();
+    SDL_UnlockAudioDevice(link_.device);
+  }
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, (left < 0 ? 0 : left) + kSafetyMs) == 1) Dispatch(event, sink);
+  DispatchPending(sink);
+  return true;
+}
+
+bool SdlPlatform::WaitForInput(EventSink& sink, std::string& why) {
+  SDL_Event event;
+  if (SDL_WaitEvent(&event) != 1) {
+    why = Failed("SDL_WaitEvent");
+    return false;
+  }
+  Dispatch(event, sink);
+  DispatchPending(sink);
+  return true;
+}
+
+}  // namespace platform

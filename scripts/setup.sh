@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the game and its tests need; does nothing when they are all there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config      # the tool chain
+  libsdl2-dev                           # window, keyboard, message box, audio
+  espeak-ng                             # speaks the cue pack at build time
+  googletest libgtest-dev               # unit tests
+  xvfb xdotool x11-utils                # a real X server for the end-to-end tests
+  pulseaudio pulseaudio-utils           # a real sound server, recorded with parec
+  python3 python3-numpy sox             # the end-to-end harness and its decoding
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
