@@ -1,0 +1,152 @@
+// Start-up: the order of its cues, keys during the welcome, and every way it can fail.
+#include <gtest/gtest.h>
+
+#include "game/keys.h"
+#include "tests/fake/run_game.h"
+
+namespace {
+
+using fake::FakePlatform;
+using fake::Failing;
+using fake::ScriptedRandom;
+using Cues = std::vector<std::string>;
+
+TEST(Startup, WelcomesThenStartsAGameAtOneAndWaits) {
+  FakePlatform platform;
+  ScriptedRandom random;
+  const auto outcome = fake::RunGame(platform, random);
+
+  EXPECT_FALSE(outcome.status) << "the game should sit waiting for keys";
+  EXPECT_EQ(platform.CuesHeard(), (Cues{"welcome.wav", "selected.wav", "1.wav"}));
+  for (const auto& heard : platform.Timeline()) EXPECT_TRUE(heard.whole) << heard.cue;
+  EXPECT_EQ(platform.Timeline()[1].start, platform.Timeline()[0].end) << "each cue waited for";
+  EXPECT_TRUE(platform.WindowShown());
+  EXPECT_EQ(platform.WindowSpecUsed().caption, "Hollenby");
+  EXPECT_EQ(platform.WindowSpecUsed().width, 312);
+  EXPECT_EQ(platform.WindowSpecUsed().height, 213);
+  EXPECT_EQ(random.Reseeds(), 2) << "once at start-up, once before drawing the hidden number";
+  EXPECT_TRUE(platform.Messages().empty());
+}
+
+TEST(Startup, KeysDuringTheWelcomeAreDroppedAndNotRemembered) {
+  FakePlatform platform;
+  ScriptedRandom random;
+  random.NextTarget(5);
+  for (const auto key : {game::kKeyUp, game::kKeyDown, game::kKeyEnter, game::kKeyUp})
+    platform.PressAt(400, key);
+  platform.PressAt(2500, game::kKeyUp);  // during "1.wav"
+  platform.PressAt(5000, game::kKeyUp);  // idle: the first key that counts
+
+  fake::RunGame(platform, random);
+
+  EXPECT_EQ(platform.CuesHeard(), (Cues{"welcome.wav", "selected.wav", "1.wav", "2.wav"}));
+  EXPECT_EQ(platform.Timeline().back().start, 5000);
+  EXPECT_EQ(platform.KeysDelivered(), 6) << "the keys reached the dispatcher, which dropped them";
+}
+
+TEST(Startup, EscapeDuringTheWelcomeStopsItAndEndsBeforeAnyGame) {
+  FakePlatform platform;
+  ScriptedRandom random;
+  platform.PressAt(300, game::kKeyEscape);
+
+  const auto outcome = fake::RunGame(platform, random);
+
+  ASSERT_TRUE(outcome.status);
+  EXPECT_EQ(*outcome.status, 0);
+  EXPECT_EQ(platform.CuesHeard(), (Cues{"welcome.wav"}));
+  EXPECT_FALSE(platform.Timeline()[0].whole);
+  EXPECT_EQ(platform.Timeline()[0].end, 300);
+  EXPECT_FALSE(platform.DeviceOpen());
+  EXPECT_FALSE(platform.WindowAlive());
+  EXPECT_TRUE(platform.Messages().empty());
+  EXPECT_EQ(random.Draws(), 0) << "no hidden number was drawn";
+}
+
+TEST(Startup, AWindowCloseRequestEndsTheProgramLikeEscape) {
+  FakePlatform platform;
+  ScriptedRandom random;
+  platform.CloseAt(1500);  // during "selected.wav"
+
+  const auto outcome = fake::RunGame(platform, random);
+
+  ASSERT_TRUE(outcome.status);
+  EXPECT_EQ(*outcome.status, 0);
+  EXPECT_EQ(platform.CuesHeard(), (Cues{"welcome.wav", "selected.wav"}));
+  EXPECT_EQ(platform.Timeline()[1].end, 1500);
+}
+
+struct StartupFailure {
+  const char* name;
+  Failing operation;
+  const char* message;
+};
+
+// All of these come before the window is shown and before any cue.
+const StartupFailure kStartupFailures[] = {
+    {"no audio subsystem", Failing::kSoundRoot, "Hollenby: Sound driver error."},
+    {"no sound device", Failing::kSoundDevice, "Hollenby: Sound driver error."},
+    {"no window handle", Failing::kWindowHandle, "Hollenby: Cannot read the window's handle: no handle"},
+    {"cooperative level", Failing::kCooperativeLevel,
+     "Hollenby: Cannot set the sound device's cooperative level: level refused"},
+    {"window not shown", Failing::kShowWindow, "Hollenby: Cannot show the window: show refused"},
+    {"no window", Failing::kCreateWindow, "Hollenby: Cannot create the window: no window"},
+};
+
+TEST(Startup, EveryFailureIsReportedOnceAndEndsWithStatusOne) {
+  for (const auto& failure : kStartupFailures) {
+    SCOPED_TRACE(failure.name);
+    FakePlatform platform;
+    ScriptedRandom random;
+    platform.Fail(failure.operation);
+
+    const auto outcome = fake::RunGame(platform, random);
+
+    ASSERT_TRUE(outcome.status);
+    EXPECT_EQ(*outcome.status, 1);
+    EXPECT_EQ(platform.Messages(), (Cues{failure.message}));
+    EXPECT_FALSE(platform.WindowShown());
+    EXPECT_TRUE(platform.Timeline().empty());
+    EXPECT_FALSE(platform.DeviceOpen());
+    EXPECT_FALSE(platform.WindowAlive()) << "the window is removed before the report";
+  }
+}
+
+TEST(Startup, AMissingCueIsReportedByNameAndEndsAfterTheCuesBeforeIt) {
+  const struct {
+    const char* missing;
+    Cues heard;
+  } cases[] = {
+      {"welcome.wav", {}},
+      {"selected.wav", {"welcome.wav"}},
+      {"1.wav", {"welcome.wav", "selected.wav"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing);
+    FakePlatform platform;
+    ScriptedRandom random;
+    platform.RemoveCue(c.missing);
+
+    const auto outcome = fake::RunGame(platform, random);
+
+    ASSERT_TRUE(outcome.status);
+    EXPECT_EQ(*outcome.status, 1);
+    EXPECT_EQ(platform.Messages(),
+              (Cues{std::string("Hollenby: Cannot play cue \"") + c.missing + "\": no such file"}));
+    EXPECT_EQ(platform.CuesHeard(), c.heard);
+  }
+}
+
+TEST(Startup, ALostSoundDeviceIsReportedAndEnds) {
+  FakePlatform platform;
+  ScriptedRandom random;
+  platform.LoseDeviceAt(500);
+
+  const auto outcome = fake::RunGame(platform, random);
+
+  ASSERT_TRUE(outcome.status);
+  EXPECT_EQ(*outcome.status, 1);
+  EXPECT_EQ(platform.Messages(), (Cues{"Hollenby: The sound device was lost."}));
+  EXPECT_EQ(platform.CuesHeard(), (Cues{"welcome.wav"}));
+}
+
+}  // namespace
