@@ -142,6 +142,10 @@ void FakePlatform::Schedule(Scheduled event) {
 }
 
 void FakePlatform::PressAt(Millis at, platform::KeyCode key) { Schedule({at, Kind::kKey, key}); }
+void FakePlatform::PressWhenIdle(std::initializer_list<platform::KeyCode> keys) {
+  idleKeys_.insert(idleKeys_.end(), keys);
+}
+
 void FakePlatform::CloseAt(Millis at) { Schedule({at, Kind::kClose, 0}); }
 void FakePlatform::LoseDeviceAt(Millis at) { Schedule({at, Kind::kDeviceLost, 0}); }
 
@@ -227,6 +231,15 @@ bool FakePlatform::ProcessEvents(platform::EventSink& sink, std::string& why) {
         break;
     }
   }
+  return true;
+}
+
+bool FakePlatform::WaitForInput(platform::EventSink& sink, std::string& why) {
+  if (idleKeys_.empty()) return ProcessEvents(sink, why);
+  const platform::KeyCode key = idleKeys_.front();
+  idleKeys_.pop_front();
+  ++keysDelivered_;
+  sink.KeyDown(key);
   return true;
 }
 

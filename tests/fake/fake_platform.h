@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -55,6 +56,8 @@ class FakePlatform final : public platform::Platform {
   void SetCueLength(const std::string& cue, Millis length) { lengths_[cue] = length; }
   void RemoveCue(const std::string& cue) { missing_.insert(cue); }
   void PressAt(Millis at, platform::KeyCode key);
+  // Keys pressed one by one whenever the game sits idle waiting for the player, at once.
+  void PressWhenIdle(std::initializer_list<platform::KeyCode> keys);
   void CloseAt(Millis at);
   void LoseDeviceAt(Millis at);
   // Makes an operation fail; for cue operations, only on the named cue ("" for every cue).
@@ -78,6 +81,7 @@ class FakePlatform final : public platform::Platform {
   std::unique_ptr<platform::SoundRoot> CreateSoundRoot(std::string& why) override;
   void ShowMessage(const std::string& title, const std::string& text) override;
   bool ProcessEvents(platform::EventSink& sink, std::string& why) override;
+  bool WaitForInput(platform::EventSink& sink, std::string& why) override;
 
   const platform::WindowSpec& WindowSpecUsed() const { return windowSpec_; }
 
@@ -108,6 +112,7 @@ class FakePlatform final : public platform::Platform {
   std::set<std::string> missing_;
   std::map<Failing, std::string> failing_;
   std::deque<Scheduled> script_;  // in time order
+  std::deque<platform::KeyCode> idleKeys_;
   std::vector<Heard> timeline_;
   std::vector<std::string> messages_;
   platform::WindowSpec windowSpec_;
