@@ -120,16 +120,21 @@ void SdlPlatform::DispatchPending(EventSink& sink) {
   while (SDL_PollEvent(&event) == 1) Dispatch(event, sink);
 }
 
+int SdlPlatform::CueMillisecondsLeft() const {
+  if (link_.mixer == nullptr) return -1;
+  SDL_LockAudioDevice(link_.device);
+  const int left = link_.mixer->MillisecondsLeft();
+  SDL_UnlockAudioDevice(link_.device);
+  return left;
+}
+
+bool SdlPlatform::CueSounding() const { return CueMillisecondsLeft() >= 0; }
+
 bool SdlPlatform::ProcessEvents(EventSink& sink, std::string&) {
   // The mixer posts an event at the end of the cue, so this sleeps until then or until a key.
   // The timeout is only a safety net, should that event be lost to a full queue.
   constexpr int kSafetyMs = 50;
-  int left = -1;
-  if (link_.mixer != nullptr) {
-    SDL_LockAudioDevice(link_.device);
-    left = link_.mixer->MillisecondsLeft();
-    SDL_UnlockAudioDevice(link_.device);
-  }
+  const int left = CueMillisecondsLeft();
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, (left < 0 ? 0 : left) + kSafetyMs) == 1) Dispatch(event, sink);
   DispatchPending(sink);

@@ -26,13 +26,14 @@ class SdlPlatform final : public Platform {
   bool ProcessEvents(EventSink& sink, std::string& why) override;
   bool WaitForInput(EventSink& sink, std::string& why) override;
 
-  // The SDL event the mixer posts when a cue has ended; tests wait on it too.
-  std::uint32_t CueEndedEvent() const { return link_.cueEndedEvent; }
+  // Whether a cue is sounding now, for a caller that wants to let it finish.
+  bool CueSounding() const;
 
  private:
   SdlPlatform() = default;
   void Dispatch(const SDL_Event& event, EventSink& sink);
   void DispatchPending(EventSink& sink);
+  int CueMillisecondsLeft() const;
 
   AudioLink link_;
 };

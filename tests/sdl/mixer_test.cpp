@@ -1,0 +1,75 @@
+// The mixer on its own: what one period of output holds as cues start, end and are cut off.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/mixer.h"
+
+namespace {
+
+std::vector<std::int16_t> Stereo(std::initializer_list<std::int16_t> mono) {
+  std::vector<std::int16_t> frames;
+  for (const auto sample : mono) frames.insert(frames.end(), {sample, sample});
+  return frames;
+}
+
+TEST(Mixer, PlaysAVoiceToItsEndThenSilenceAndReportsItOver) {
+  platform::Mixer mixer(22050, 0);
+  platform::Voice voice;
+  voice.frames = Stereo({100, -200, 300});
+  mixer.Start(voice);
+  EXPECT_TRUE(voice.playing);
+  EXPECT_EQ(mixer.MillisecondsLeft(), 0);
+
+  std::vector<std::int16_t> out(4);
+  mixer.Fill(out.data(), out.size());
+  EXPECT_EQ(out, Stereo({100, -200}));
+  EXPECT_TRUE(voice.playing) << "a sample is still to come";
+
+  mixer.Fill(out.data(), out.size());
+  EXPECT_EQ(out, Stereo({300, 0}));
+  EXPECT_FALSE(voice.playing) << "over once the last sample is handed over";
+  EXPECT_EQ(mixer.MillisecondsLeft(), -1);
+}
+
+TEST(Mixer, ADetachedOrReplacedVoiceFallsSilentAtTheNextPeriod) {
+  platform::Mixer mixer(22050, 0);
+  platform::Voice first, second;
+  first.frames = Stereo({1, 2, 3, 4});
+  second.frames = Stereo({9, 8});
+  std::vector<std::int16_t> out(2);
+
+  mixer.Start(first);
+  mixer.Fill(out.data(), out.size());
+  mixer.Start(second);
+  EXPECT_FALSE(first.playing);
+  mixer.Fill(out.data(), out.size());
+  EXPECT_EQ(out, Stereo({9})) << "the new cue from its start";
+
+  mixer.Detach(second);
+  EXPECT_FALSE(second.playing);
+  mixer.Fill(out.data(), out.size());
+  EXPECT_EQ(out, Stereo({0}));
+}
+
+TEST(Mixer, GainsScaleEachChannelAndClampNothingAtFullLevel) {
+  platform::Mixer mixer(22050, 0);
+  platform::Voice voice;
+  voice.frames = Stereo({32767, -32768, 1000});
+  voice.gainLeft = 1.0f;
+  voice.gainRight = 0.5f;
+  mixer.Start(voice);
+  std::vector<std::int16_t> out(6);
+  mixer.Fill(out.data(), out.size());
+  EXPECT_EQ(out, (std::vector<std::int16_t>{32767, 16384, -32768, -16384, 1000, 500}));
+}
+
+TEST(Mixer, AnEmptyVoiceNeverStarts) {
+  platform::Mixer mixer(22050, 0);
+  platform::Voice voice;
+  mixer.Start(voice);
+  EXPECT_FALSE(voice.playing);
+  EXPECT_EQ(mixer.MillisecondsLeft(), -1);
+}
+
+}  // namespace

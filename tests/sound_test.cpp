@@ -1,0 +1,141 @@
+// Cue playback on the fake platform: when Playing is set, when the wait handles events, and
+// how each failing sound operation is reported.
+#include <gtest/gtest.h>
+
+#include "audio/sound.h"
+#include "game/keys.h"
+#include "platform/program_end.h"
+#include "tests/fake/fake_platform.h"
+#include "tests/fake/run_game.h"
+
+namespace {
+
+using fake::Failing;
+using fake::FakePlatform;
+using Cues = std::vector<std::string>;
+
+// Records what Playing was whenever a key came in.
+class KeyProbe final : public platform::EventSink {
+ public:
+  explicit KeyProbe(const audio::Sound*& sound) : sound_(sound) {}
+  void KeyDown(platform::KeyCode) override { playingAtKeys.push_back(sound_->Playing()); }
+  void CloseRequested() override {}
+  void SoundDeviceLost() override {}
+  std::vector<bool> playingAtKeys;
+
+ private:
+  const audio::Sound*& sound_;
+};
+
+class NoWindow final : public platform::Window {
+ public:
+  bool Show(std::string&) override { return true; }
+  bool GetHandle(platform::WindowHandle& handle, std::string&) override {
+    handle = 7;
+    return true;
+  }
+};
+
+class SoundOnFake : public ::testing::Test {
+ protected:
+  SoundOnFake() : probe(soundSeen), sound(platform, probe) {
+    soundSeen = &sound;
+    sound.InitSound(window);
+  }
+  FakePlatform platform;
+  const audio::Sound* soundSeen = nullptr;
+  KeyProbe probe;
+  NoWindow window;
+  audio::Sound sound;
+};
+
+TEST_F(SoundOnFake, PlayingHoldsForTheWholeWaitedCueAndNotAfterIt) {
+  platform.PressAt(200, 65);
+  platform.PressAt(1000, 65);  // the very end of the first cue
+  sound.PlayCue("a.wav", 0, true);
+  EXPECT_FALSE(sound.Playing());
+  EXPECT_EQ(platform.Now(), 1000);
+  EXPECT_EQ(probe.playingAtKeys, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(platform.Timeline()[0].whole);
+}
+
+TEST_F(SoundOnFake, ACueNotWaitedForReturnsAtOnceAndIsCutByTheNext) {
+  sound.PlayCue("a.wav", 0, false);
+  EXPECT_FALSE(sound.Playing());
+  EXPECT_EQ(platform.Now(), 0);
+  EXPECT_EQ(platform.Sounding(), 0) << "still sounding after PlayCue returned";
+
+  sound.PlayCue("b.wav", 0, false);
+  EXPECT_FALSE(platform.Timeline()[0].whole);
+  EXPECT_EQ(platform.Sounding(), 1);
+  EXPECT_EQ(platform.EventWaits(), 0);
+}
+
+TEST_F(SoundOnFake, ACueAlreadyOverAtTheFirstLookHandlesNoEvent) {
+  platform.SetCueLength("empty.wav", 0);
+  platform.PressAt(0, 65);
+  sound.PlayCue("empty.wav", 0, true);
+  EXPECT_EQ(platform.EventWaits(), 0);
+  EXPECT_TRUE(probe.playingAtKeys.empty());
+}
+
+TEST_F(SoundOnFake, StopCueSilencesTheCurrentCue) {
+  sound.PlayCue("a.wav", 0, false);
+  sound.StopCue();
+  EXPECT_EQ(platform.Sounding(), -1);
+  EXPECT_FALSE(platform.Timeline()[0].whole);
+}
+
+struct CueFailure {
+  Failing operation;
+  const char* message;
+};
+
+const CueFailure kCueFailures[] = {
+    {Failing::kVolume, "Hollenby: Cannot set the volume of cue \"selected.wav\": volume refused"},
+    {Failing::kPan, "Hollenby: Cannot set the pan of cue \"selected.wav\": pan refused"},
+    {Failing::kPlay, "Hollenby: Cannot start cue \"selected.wav\": play refused"},
+    {Failing::kStatus, "Hollenby: Cannot follow cue \"selected.wav\": status refused"},
+};
+
+TEST(SoundFailures, EachFailingOperationOnACueIsReportedByNameAndEnds) {
+  for (const auto& failure : kCueFailures) {
+    SCOPED_TRACE(failure.message);
+    FakePlatform platform;
+    fake::ScriptedRandom random;
+    platform.Fail(failure.operation, "selected.wav");
+
+    const auto outcome = fake::RunGame(platform, random);
+
+    ASSERT_TRUE(outcome.status);
+    EXPECT_EQ(*outcome.status, 1);
+    EXPECT_EQ(platform.Messages(), (Cues{failure.message}));
+    EXPECT_EQ(platform.CuesHeard().front(), "welcome.wav");
+    EXPECT_NE(platform.CuesHeard().back(), "1.wav") << "nothing plays after the failure";
+    EXPECT_FALSE(platform.DeviceOpen());
+  }
+}
+
+TEST(SoundFailures, FailuresOfStopAndOfTheEventWaitAreReportedToo) {
+  {
+    FakePlatform platform;
+    fake::ScriptedRandom random;
+    platform.Fail(Failing::kStop);
+    platform.PressAt(100, game::kKeyEscape);
+    const auto outcome = fake::RunGame(platform, random);
+    ASSERT_TRUE(outcome.status);
+    EXPECT_EQ(*outcome.status, 1);
+    EXPECT_EQ(platform.Messages(), (Cues{"Hollenby: Cannot stop cue \"welcome.wav\": stop refused"}));
+  }
+  {
+    FakePlatform platform;
+    fake::ScriptedRandom random;
+    platform.Fail(Failing::kEvents);
+    const auto outcome = fake::RunGame(platform, random);
+    ASSERT_TRUE(outcome.status);
+    EXPECT_EQ(*outcome.status, 1);
+    EXPECT_EQ(platform.Messages(), (Cues{"Hollenby: Cannot handle window events: events refused"}));
+  }
+}
+
+}  // namespace
