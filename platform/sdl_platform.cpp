@@ -24,12 +24,17 @@ class SdlWindow final : public Window {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  bool Show(std::string&) override {
-    SDL_ShowWindow(window_);
+  bool Show(std::string& why) override {
+    SDL_ShowWindow(window_);  // reports nothing itself; the window's flags tell
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) {
+      why = Failed("SDL_ShowWindow");
+      return false;
+    }
     SDL_RaiseWindow(window_);
     // A player who cannot see cannot click the window to give it the keys. Some video drivers
-    // (dummy, Wayland) cannot move the focus at all; raising the window is all they allow.
-    SDL_SetWindowInputFocus(window_);
+    // (dummy, Wayland) cannot move the focus at all; raising the window is all they allow, so
+    // a refusal here is no failure.
+    (void)SDL_SetWindowInputFocus(window_);
     return true;
   }
 
