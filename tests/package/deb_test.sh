@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The Debian package: CPack builds it, its dependencies are the runtime libraries only and are
+# met here, and unpacked into a scratch root its launcher starts the game and ends on request.
+#   deb_test.sh BUILD_DIR PACK...
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$1
+shift
+packs=("$@")
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log"; fail "cpack"; }
+debs=("$scratch"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made ${#debs[@]} packages"
+deb=${debs[0]}
+echo "built $(basename "$deb")"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+[[ $depends == *libsdl2-2.0-0* ]] || fail "the SDL2 runtime library is not declared"
+for build_only in -dev espeak cmake gtest googletest sox; do
+  [[ $depends != *"$build_only"* ]] || fail "a build-time package is declared: $build_only"
+done
+# Every declared dependency is a real package, met on this machine at the version asked for.
+printf 'Source: hollenby\n\nPackage: hollenby\nArchitecture: any\n' >"$scratch/control"
+dpkg-checkbuilddeps -d "$depends" "$scratch/control" || fail "the dependencies are not met here"
+[ "$(dpkg-deb -f "$deb" Package)" = hollenby ] || fail "the package name"
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the section"
+
+# Unpacked as dpkg would lay it out, without touching this machine's own packages.
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root"
+for file in usr/bin/hollenby usr/libexec/hollenby/hollenby \
+            usr/share/applications/org.hollenby.Hollenby.desktop \
+            usr/share/metainfo/org.hollenby.Hollenby.metainfo.xml \
+            usr/share/icons/hicolor/scalable/apps/org.hollenby.Hollenby.svg; do
+  [ -f "$root/$file" ] || fail "the package lacks /$file"
+done
+for pack in "${packs[@]}"; do
+  [ "$(ls "$root/usr/share/hollenby/cues/$pack" | wc -l)" -eq 27 ] || fail "the $pack pack is not whole"
+done
+
+# The last pack asked for, by a full locale name, and English without any locale.
+last=${packs[${#packs[@]}-1]}
+"$here/run_installed.sh" "$root/usr/bin/hollenby" "$root/usr/share/hollenby/cues/$last" \
+  LANG="${last}_XX.UTF-8"
+"$here/run_installed.sh" "$root/usr/bin/hollenby" "$root/usr/share/hollenby/cues/en"
