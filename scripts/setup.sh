@@ -11,7 +11,7 @@ packages=(
   pulseaudio pulseaudio-utils           # a real sound server, recorded with parec
   python3 python3-numpy sox             # the end-to-end harness and its decoding
   desktop-file-utils appstream          # validate the desktop entry and the metainfo
-  dpkg-dev                              # the .deb's dependencies (dpkg-shlibdeps) and their check
+  dpkg-dev file                         # the .deb's dependencies (dpkg-shlibdeps, file) and their check
 )
 
 missing=()
