@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: CPack builds it, its dependencies are the runtime libraries only and are
-# met here, and unpacked into a scratch root its launcher starts the game and ends on request.
+# met here, and unpacked into a scratch root its launcher starts the game, which ends on a quit
+# request and on the Escape key.
 #   deb_test.sh BUILD_DIR PACK...
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -44,8 +45,10 @@ for pack in "${packs[@]}"; do
   [ "$(ls "$root/usr/share/hollenby/cues/$pack" | wc -l)" -eq 27 ] || fail "the $pack pack is not whole"
 done
 
-# The last pack asked for, by a full locale name, and English without any locale.
+# The last pack asked for, by a full locale name, ended by a quit request on the dummy video
+# driver; English without any locale, ended by the Escape key in a window on a private X server.
 last=${packs[${#packs[@]}-1]}
 "$here/run_installed.sh" "$root/usr/bin/hollenby" "$root/usr/share/hollenby/cues/$last" \
   LANG="${last}_XX.UTF-8"
-"$here/run_installed.sh" "$root/usr/bin/hollenby" "$root/usr/share/hollenby/cues/en"
+QUIT=Escape "$here/with_xvfb.sh" \
+  "$here/run_installed.sh" "$root/usr/bin/hollenby" "$root/usr/share/hollenby/cues/en" SDL_VIDEODRIVER=x11

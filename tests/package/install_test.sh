@@ -39,4 +39,4 @@ echo "ok: the layout under $prefix"
 for pack in "${packs[@]}"; do
   "$here/run_installed.sh" "$prefix/bin/hollenby" "$cues/$pack" LANG="${pack}.UTF-8"
 done
-"$here/run_installed.sh" "$prefix/bin/hollenby" "$cues/en" LANG=sv_SE.UTF-8
+QUIT=INT "$here/run_installed.sh" "$prefix/bin/hollenby" "$cues/en" LANG=sv_SE.UTF-8
