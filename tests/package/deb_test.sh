@@ -32,9 +32,17 @@ dpkg-checkbuilddeps -d "$depends" "$scratch/control" || fail "the dependencies a
 [ "$(dpkg-deb -f "$deb" Package)" = hollenby ] || fail "the package name"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the section"
 
-# Unpacked as dpkg would lay it out, without touching this machine's own packages.
+# Installed by dpkg itself, into a scratch root with a database of its own, so that this
+# machine's packages are left alone. That database knows none of them, hence --force-depends:
+# the dependencies were checked against the real one above.
 root="$scratch/root"
-dpkg-deb -x "$deb" "$root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+touch "$root/var/lib/dpkg/status"
+dpkg_root=(dpkg --root="$root" --force-depends --force-script-chrootless --log=/dev/null)
+[ "$(id -u)" -eq 0 ] || dpkg_root+=(--force-not-root)
+"${dpkg_root[@]}" -i "$deb" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg -i"; }
+dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' hollenby | grep -qx 'install ok installed' ||
+  fail "dpkg does not list the package as installed"
 for file in usr/bin/hollenby usr/libexec/hollenby/hollenby \
             usr/share/applications/org.hollenby.Hollenby.desktop \
             usr/share/metainfo/org.hollenby.Hollenby.metainfo.xml \
@@ -52,3 +60,9 @@ last=${packs[${#packs[@]}-1]}
   LANG="${last}_XX.UTF-8"
 QUIT=Escape "$here/with_xvfb.sh" \
   "$here/run_installed.sh" "$root/usr/bin/hollenby" "$root/usr/share/hollenby/cues/en" SDL_VIDEODRIVER=x11
+
+# Removing it leaves no file behind.
+"${dpkg_root[@]}" --purge hollenby >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg --purge"; }
+left=$(find "$root" -not -type d -not -path "$root/var/lib/dpkg/*")
+[ -z "$left" ] || fail "files left after removal: $left"
+echo "ok: installed, run and purged with dpkg in $root"
