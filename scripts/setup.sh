@@ -10,6 +10,8 @@ packages=(
   xvfb xdotool x11-utils                # a real X server for the end-to-end tests
   pulseaudio pulseaudio-utils           # a real sound server, recorded with parec
   python3 python3-numpy sox             # the end-to-end harness and its decoding
+  desktop-file-utils appstream          # validate the desktop entry and the metainfo
+  dpkg-dev file                         # the .deb's dependencies (dpkg-shlibdeps, file) and their check
 )
 
 missing=()
