@@ -1,0 +1,115 @@
+"""An Xvfb server on a free display, the windows on it as the X server sees them, and key presses
+sent through it with xdotool."""
+
+import os
+import re
+import subprocess
+import time
+from dataclasses import dataclass
+
+from .waiting import Failure, wait_until
+
+SCREEN = (1024, 768)
+
+
+@dataclass(frozen=True)
+class WindowInfo:
+    wid: int
+    x: int
+    y: int
+    width: int
+    height: int
+    viewable: bool
+
+
+class XServer:
+    def __init__(self, processes, log_dir, time_scale: float):
+        read_fd, write_fd = os.pipe()
+        with open(log_dir / "xvfb.log", "wb") as log:
+            # -displayfd: the server picks a free display and writes its number once it is ready.
+            self.server = processes.start("Xvfb", [
+                "Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                "-nolisten", "tcp", "-noreset",
+            ], pass_fds=(write_fd,), stdout=log, stderr=log)
+        os.close(write_fd)
+        number = self._read_display(read_fd, 20 * time_scale)
+        self.display = f":{number}"
+        self.env = {"DISPLAY": self.display}
+
+    def _read_display(self, fd, timeout) -> str:
+        os.set_blocking(fd, False)
+        text = b""
+
+        def got_line():
+            nonlocal text
+            try:
+                text += os.read(fd, 64)
+            except BlockingIOError:
+                pass
+            return text.endswith(b"\n")
+
+        try:
+            wait_until(got_line, timeout, "the X server to start", give_up=lambda: not self.server.running())
+        finally:
+            os.close(fd)
+        return text.decode().strip()
+
+    def run(self, *argv: str, check: bool = True) -> subprocess.CompletedProcess:
+        env = dict(os.environ)
+        env.update(self.env)
+        done = subprocess.run(list(argv), env=env, capture_output=True, text=True, timeout=10)
+        if check and done.returncode != 0:
+            raise Failure(f"{' '.join(argv)} failed ({done.returncode}): {done.stderr.strip()}")
+        return done
+
+    # --- windows -----------------------------------------------------------------------------
+
+    def windows_named(self, name: str) -> list[WindowInfo]:
+        """Every window whose title is exactly name, mapped or not, that still exists."""
+        found = self.run("xdotool", "search", "--name", f"^{re.escape(name)}$", check=False)
+        infos = []
+        for line in found.stdout.split():
+            info = self.window_info(int(line))
+            if info is not None:
+                infos.append(info)
+        return infos
+
+    def window_info(self, wid: int) -> WindowInfo | None:
+        shown = self.run("xwininfo", "-id", str(wid), check=False)
+        if shown.returncode != 0:
+            return None  # gone in the meantime
+        field = dict(re.findall(r"^\s*([^:\n]+):\s*(.*)$", shown.stdout, re.M))
+        return WindowInfo(wid, int(field["Absolute upper-left X"]), int(field["Absolute upper-left Y"]),
+                          int(field["Width"]), int(field["Height"]),
+                          field["Map State"] == "IsViewable")
+
+    def wait_window(self, name: str, timeout: float, what: str, accept=lambda info: True,
+                    give_up=None) -> WindowInfo:
+        """Waits for a viewable window titled name that accept() takes."""
+        def shown():
+            return next((w for w in self.windows_named(name) if w.viewable and accept(w)), None)
+        return wait_until(shown, timeout, what, give_up=give_up)
+
+    def property_of(self, wid: int, prop: str) -> str:
+        return self.run("xprop", "-id", str(wid), prop).stdout.strip()
+
+    def focused_window(self) -> int:
+        return int(self.run("xdotool", "getwindowfocus").stdout.strip())
+
+    def focus(self, wid: int):
+        self.run("xdotool", "windowfocus", "--sync", str(wid))
+
+    # --- keys --------------------------------------------------------------------------------
+
+    def key(self, keysym: str) -> float:
+        """Presses and releases a key; returns the harness time once the press had been sent."""
+        sent = self.key_down(keysym)
+        self.key_up(keysym)
+        return sent
+
+    def key_down(self, keysym: str) -> float:
+        self.run("xdotool", "keydown", "--delay", "0", keysym)
+        return time.monotonic()
+
+    def key_up(self, keysym: str):
+        self.run("xdotool", "keyup", "--delay", "0", keysym)
