@@ -77,10 +77,14 @@ def main() -> int:
     signal.signal(signal.SIGTERM, interrupted)
     signal.signal(signal.SIGINT, interrupted)
 
+    from hollenby_e2e.latency import summary
     from hollenby_e2e.session import Session
+    scenario = SCENARIOS[args.scenario]
     try:
-        with Session(args.scenario, config) as session:
-            SCENARIOS[args.scenario](session)
+        with Session(args.scenario, config, with_sound_server=scenario.sound_server) as session:
+            scenario.run(session)
+            for line in summary(session):
+                print(line)
     except Failure as failure:
         print(f"FAIL {args.scenario}: {failure}", file=sys.stderr)
         return 1

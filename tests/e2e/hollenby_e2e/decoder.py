@@ -151,5 +151,5 @@ class Decoder:
 def decode(x: np.ndarray, startup_dropout_ms: float = 0.0) -> list[Heard]:
     """The cues of a finished recording; a cue sounding at its very end counts as cut off."""
     decoder = Decoder(startup_dropout_ms)
-    decoder.update(np.r_[x, np.zeros(round(SETTLE_MS * RATE / 1000), dtype=x.dtype)])
+    decoder.update(np.r_[x, np.zeros(round(SETTLE_MS * RATE / 1000) + MIN_GAP, dtype=x.dtype)])
     return decoder.heard()

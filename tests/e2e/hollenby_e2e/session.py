@@ -14,6 +14,7 @@ from .decoder import Decoder, decode
 from .processes import ProcessSet
 from .sound_server import SoundServer
 from .waiting import Failure, wait_until
+from .window_maps import WindowMaps
 from .xserver import XServer
 
 GAME_TITLE = "Hollenby"
@@ -142,6 +143,9 @@ class Session:
     def start_game(self, pack: Path | None = None, sound_reachable: bool = True) -> Program:
         return self.start("game", self.config.game, pack or self.tone_pack(), sound_reachable)
 
+    def watch_window_maps(self) -> WindowMaps:
+        return WindowMaps(self.x, self.processes, self.config.time_scale)
+
     def wait_exit(self, program: Program, timeout: float) -> int:
         if not program.started.wait_end(self.scaled(timeout)):
             raise Failure(f"the {program.label} did not end within {self.scaled(timeout):.1f} s"
@@ -205,21 +209,23 @@ class Session:
             lines.append(f"{program.label} status {program.status}, stderr {program.stderr()!r}")
         return "\n  heard so far:\n  " + "\n  ".join(lines or ["nothing"])
 
-    def wait_cue(self, name: str, after: float, timeout: float = 5, ended: bool = False,
-                 program: Program | None = None) -> Cue:
-        """The first cue called name that started after the given time, once it is heard (or,
-        with ended, once it has stopped sounding)."""
+    def wait_cue(self, name: str | tuple[str, ...], after: float, timeout: float = 5,
+                 ended: bool = False, program: Program | None = None) -> Cue:
+        """The first cue called name (or any of the names) that started after the given time,
+        once it is heard (or, with ended, once it has stopped sounding)."""
+        names = (name,) if isinstance(name, str) else name
+
         def found():
             for cue in self.timeline():
-                if cue.name == name and cue.start >= after - 0.002 and (cue.whole is not None or not ended):
-                    return cue
+                if cue.name in names and cue.start >= after - 0.002:
+                    return cue if cue.whole is not None or not ended else None
             return None
 
         def hopeless():  # the program has ended and the recording is complete past its end
             return (program is not None and not program.running()
                     and self.recorder.recorded_until() > program.started.ended_at + 0.3)
 
-        what = f"{name} to {'end' if ended else 'be heard'}"
+        what = f"{' or '.join(names)} to {'end' if ended else 'be heard'}"
         return wait_until(found, self.scaled(timeout), what, give_up=hopeless, explain=self.explain)
 
     def wait_recorded(self, until: float, timeout: float = 5):

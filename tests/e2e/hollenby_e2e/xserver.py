@@ -65,13 +65,15 @@ class XServer:
     # --- windows -----------------------------------------------------------------------------
 
     def windows_named(self, name: str) -> list[WindowInfo]:
-        """Every window whose title is exactly name, mapped or not, that still exists."""
-        found = self.run("xdotool", "search", "--name", f"^{re.escape(name)}$", check=False)
+        """Every top-level window whose title is exactly name, mapped or not. (xdotool's search
+        misses titles set only as UTF-8, as SDL's message box sets them.)"""
+        tree = self.run("xwininfo", "-root", "-children").stdout
         infos = []
-        for line in found.stdout.split():
-            info = self.window_info(int(line))
-            if info is not None:
-                infos.append(info)
+        for wid, title in re.findall(r"^\s*(0x[0-9a-f]+) \"((?:[^\"\\]|\\.)*)\":", tree, re.M):
+            if title == name:
+                info = self.window_info(int(wid, 16))
+                if info is not None:
+                    infos.append(info)
         return infos
 
     def window_info(self, wid: int) -> WindowInfo | None:
@@ -108,8 +110,13 @@ class XServer:
         return sent
 
     def key_down(self, keysym: str) -> float:
-        self.run("xdotool", "keydown", "--delay", "0", keysym)
+        self._xdotool_key("keydown", keysym)
         return time.monotonic()
 
     def key_up(self, keysym: str):
-        self.run("xdotool", "keyup", "--delay", "0", keysym)
+        self._xdotool_key("keyup", keysym)
+
+    def _xdotool_key(self, action: str, keysym: str):
+        done = self.run("xdotool", action, "--delay", "0", keysym)
+        if done.stderr.strip():  # an unknown key name is only warned about
+            raise Failure(f"xdotool {action} {keysym}: {done.stderr.strip()}")
