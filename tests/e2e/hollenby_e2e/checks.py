@@ -2,6 +2,10 @@
 
 from .waiting import Failure
 
+# A cue's start, read off the recording, may seem this much earlier than it was: a key press
+# this close after it still counts as before it.
+EARLY = 0.005
+
 ANY = None  # in an expected timeline: whole or cut, either will do
 
 
@@ -30,8 +34,8 @@ def expect_true(condition: bool, what: str):
 
 def after(cues, moment: float):
     """The cues that started after the given moment."""
-    return [c for c in cues if c.start >= moment - 0.002]
+    return [c for c in cues if c.start >= moment - EARLY]
 
 
 def between(cues, begin: float, end: float):
-    return [c for c in cues if begin - 0.002 <= c.start < end]
+    return [c for c in cues if begin - EARLY <= c.start < end]

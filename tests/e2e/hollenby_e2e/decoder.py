@@ -14,7 +14,7 @@ from functools import lru_cache
 
 import numpy as np
 
-from .tone_pack import AMPLITUDE, LEAD_IN_MS, RAMP_MS, RATE, TONES
+from .tone_pack import AMPLITUDE, LEAD_IN_MS, RATE, TONES
 
 PEAK = AMPLITUDE * 32767
 THRESHOLD = 0.1 * PEAK  # a sample at least this loud is sound

@@ -15,4 +15,4 @@ def summary(session) -> list[str]:
     dropouts = sum(c.dropouts for c in session.final_timeline()) if session.recorder else 0
     if dropouts:
         lines.append(f"dropouts heard inside cues: {dropouts}")
-    return lines
+    return lines + session.notes

@@ -10,10 +10,16 @@ import numpy as np
 from .tone_pack import RATE
 
 
+CALIBRATION_SAMPLES = RATE  # the recording's first second sets its clock
+CALIBRATION_CHUNKS = 50  # and at least this many arrivals
+
+
 class Recorder:
     """Reads parec's raw output as it arrives. Sample i sounded at offset + i / RATE on the
-    harness's monotonic clock, offset being the earliest arrival seen less the samples before it:
-    data is never early, so the least delayed chunk tells best when the sink played it."""
+    harness's monotonic clock, offset being the earliest arrival less the samples before it:
+    data is never early, so the least delayed chunk tells best when the sink played it. The
+    offset is taken from the first second only and then kept, so that a time read off the
+    recording while it runs stays the same when the whole recording is decoded at the end."""
 
     def __init__(self, process):
         self.process = process
@@ -21,6 +27,7 @@ class Recorder:
         self._data = np.zeros(RATE * 30, dtype=np.int16)
         self._count = 0
         self._offset = float("inf")
+        self._chunks = 0
         self._reader = threading.Thread(target=self._read, args=(process.popen.stdout,), daemon=True)
         self._reader.start()
 
@@ -44,12 +51,21 @@ class Recorder:
                     self._data = grown
                 self._data[self._count:end] = samples
                 self._count = end
-                self._offset = min(self._offset, arrived - end / RATE)
+                if not self._calibrated():
+                    self._chunks += 1
+                    self._offset = min(self._offset, arrived - end / RATE)
 
     def samples(self) -> np.ndarray:
         """Everything recorded so far; earlier samples never change."""
         with self._lock:
             return self._data[: self._count]
+
+    def calibrated(self) -> bool:
+        with self._lock:
+            return self._calibrated()
+
+    def _calibrated(self) -> bool:
+        return self._count >= CALIBRATION_SAMPLES and self._chunks >= CALIBRATION_CHUNKS
 
     def time_of(self, index: float) -> float:
         return self._offset + index / RATE

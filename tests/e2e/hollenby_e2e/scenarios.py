@@ -6,8 +6,8 @@ from dataclasses import dataclass
 from typing import Callable
 
 from .checks import ANY, after, between, expect_cues, expect_equal, expect_true
-from .play import (HINTS, OUTCOMES, WIN_CUES, escape_and_end, guess, hint_after, lost_after,
-                   number_cue, play_again, select, start_game_and_wait, won_after)
+from .play import (WIN_CUES, escape_and_end, guess, hint_after, lost_after, number_cue,
+                   play_again, select, start_game_and_wait, won_after)
 from .session import GAME_SIZE, GAME_TITLE, Session
 from .waiting import Failure, wait_until
 from .xserver import SCREEN
@@ -295,8 +295,11 @@ def no_sound_server(s: Session):
 def device_lost(s: Session, lose):
     game = start_game_and_wait(s)
     guess(s, game)
+    lost = time.monotonic()
     lose()
     expect_report(s, game, "")
+    s.notes.append(f"the game had ended {game.started.ended_at - lost:.2f} s after the device was lost "
+                   "(the message box dismissed in between)")
 
 
 def sound_server_killed(s: Session):

@@ -5,11 +5,11 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
 from . import tone_pack
+from .checks import EARLY
 from .decoder import Decoder, decode
 from .processes import ProcessSet
 from .sound_server import SoundServer
@@ -84,6 +84,7 @@ class Session:
         self.workdir = Path(tempfile.mkdtemp(prefix=f"hollenby-e2e-{name}-"))
         self.processes = ProcessSet()
         self.presses: list[Press] = []
+        self.notes: list[str] = []  # figures worth printing with the result
         self.programs: list[Program] = []
         self.sound = None
         self.recorder = None
@@ -217,7 +218,7 @@ class Session:
 
         def found():
             for cue in self.timeline():
-                if cue.name in names and cue.start >= after - 0.002:
+                if cue.name in names and cue.start >= after - EARLY:
                     return cue if cue.whole is not None or not ended else None
             return None
 
@@ -247,7 +248,7 @@ class Session:
         for press in self.presses:
             if press.program != program or press.expect is None:
                 continue
-            cue = next((c for c in cues if c.name == press.expect and c.start >= press.at - 0.002), None)
+            cue = next((c for c in cues if c.name == press.expect and c.start >= press.at - EARLY), None)
             if cue is not None:
                 found.append(cue.start - press.at)
         return found

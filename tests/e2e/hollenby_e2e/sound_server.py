@@ -3,7 +3,6 @@ a null sink; and parec recording what that sink plays."""
 
 import os
 import subprocess
-import time
 from pathlib import Path
 
 from .recorder import Recorder
@@ -50,16 +49,15 @@ class SoundServer:
         return done
 
     def record(self, log_dir: Path, time_scale: float) -> Recorder:
-        """Starts recording the sink and returns once the first samples have come in."""
+        """Starts recording the sink; returns once the recording's clock is known."""
         with open(log_dir / "parec.log", "wb") as log:
             parec = self._processes.start("parec", [
                 "parec", "-d", f"{SINK}.monitor", "--format=s16le", "--channels=1", f"--rate={RATE}",
                 "--latency-msec=5", "--raw",
             ], env=self.client_env(), stdout=subprocess.PIPE, stderr=log)
         recorder = Recorder(parec)
-        wait_until(lambda: recorder.samples().size > 0, 10 * time_scale,
-                   "the recording to start", give_up=recorder.ended,
-                   explain=lambda: f"parec ended with status {parec.status}")
+        wait_until(recorder.calibrated, 10 * time_scale, "the recording to start",
+                   give_up=recorder.ended, explain=lambda: f"parec ended with status {parec.status}")
         return recorder
 
     def unload_sink(self):
