@@ -103,8 +103,8 @@ def window_as_the_x_server_sees_it(s: Session):
 
 def game_won_by_listening(s: Session):
     """The harness finds the hidden number from the "high.wav" and "low.wav" hints, halving the
-    numbers left, and presses Enter on it; a lost game is followed by another. After the win the
-    question is answered no: "no.wav", the farewell "thanks.wav", exit status 0."""
+    numbers left, and presses Enter on it; a lost game is followed by another. Escape while the
+    question's "yes.wav" sounds cuts it off and ends the program, status 0, without "thanks.wav"."""
     game = start_game_and_wait(s)
     selected = 1
     for _ in range(MAX_GAMES):
@@ -114,7 +114,7 @@ def game_won_by_listening(s: Session):
             selected = select(s, game, selected, (low + high) // 2)
             enter, answer = guess(s, game)
             if answer.name == "correct.wav":
-                return say_no_and_leave(s, game, enter, answer)
+                return leave_after_win(s, game, enter, answer)
             hint = hint_after(s, game, answer)
             if hint.name == "high.wav":
                 high = selected - 1
@@ -129,27 +129,20 @@ def game_won_by_listening(s: Session):
     raise Failure(f"no game won by listening in {MAX_GAMES} games")
 
 
-def say_no_and_leave(s: Session, game, enter: float, correct):
-    """After "correct.wav": the win, the question, Down (no), Enter: the farewell and the end."""
+def leave_after_win(s: Session, game, enter: float, correct):
     won_after(s, game, correct)
-    down = s.press("Down", expect="no.wav")
-    s.wait_cue("no.wav", after=down, timeout=5, ended=True, program=game)
-    confirm = s.press("Return", expect="thanks.wav")
-    s.wait_cue("thanks.wav", after=confirm, timeout=5, program=game)
-    expect_equal(s.wait_exit(game, 10), 0, "exit status after the farewell")
+    escape_and_end(s, game)
     cues = after(s.heard_after_exit(game), enter)
-    expect_cues(cues, [("correct.wav", WHOLE), (cues[1].name if len(cues) > 1 else "win?.wav", WHOLE),
-                       ("playagain.wav", WHOLE), ("yes.wav", CUT), ("no.wav", WHOLE),
-                       ("thanks.wav", WHOLE)], "the win and the farewell")
-    expect_true(cues[1].name in WIN_CUES, f"{cues[1].name} is not a win cue")
-    expect_true(game.started.ended_at - cues[-1].end < s.scaled(1.0),
-                f"the program ended {game.started.ended_at - cues[-1].end:.2f} s after the farewell")
+    win = cues[1].name if len(cues) > 1 and cues[1].name in WIN_CUES else "win1-6.wav"
+    expect_cues(cues, [("correct.wav", WHOLE), (win, WHOLE), ("playagain.wav", WHOLE), ("yes.wav", CUT)],
+                "the win and Escape in the question")
 
 
-def game_lost_then_yes(s: Session):
+def game_lost_yes_then_no(s: Session):
     """Three wrong guesses of 10 (each "sorry.wav" and "high.wav"), "GameOver.wav", the question;
     Down plays "no.wav" (a second key during it is dropped), Up "yes.wav", Enter starts a new game
-    at "1.wav", whatever the last game selected."""
+    at "1.wav", whatever the last game selected. That game played out, the question is answered
+    no: "no.wav", the farewell "thanks.wav" whole, and the end, status 0."""
     game = start_game_and_wait(s)
     selected = 1
     for _ in range(MAX_GAMES):
@@ -180,14 +173,35 @@ def game_lost_then_yes(s: Session):
     play_again(s, game)
     up = s.press("Up", expect="2.wav")
     s.wait_cue("2.wav", after=up, program=game)
-    escape_and_end(s, game)
 
-    cues = after(s.heard_after_exit(game), first_enter)
+    cues = after(s.timeline(), first_enter)
     expect_cues(cues, [("sorry.wav", WHOLE), ("high.wav", WHOLE)] * 3 + [
         ("GameOver.wav", WHOLE), ("playagain.wav", WHOLE), ("yes.wav", CUT), ("no.wav", WHOLE),
-        ("yes.wav", WHOLE), ("selected.wav", WHOLE), ("1.wav", WHOLE), ("2.wav", CUT)],
+        ("yes.wav", WHOLE), ("selected.wav", WHOLE), ("1.wav", WHOLE), ("2.wav", ANY)],
         "the lost game and the next")
     expect_inside(dropped, cues[9], "the key during the waited no.wav")
+
+    play_out(s, game)
+    down = s.press("Down", expect="no.wav")
+    s.wait_cue("no.wav", after=down, ended=True, program=game)
+    confirm = s.press("Return", expect="thanks.wav")
+    s.wait_cue("thanks.wav", after=confirm, program=game)
+    expect_equal(s.wait_exit(game, 10), 0, "exit status after the farewell")
+    cues = after(s.heard_after_exit(game), down)
+    expect_cues(cues, [("no.wav", WHOLE), ("thanks.wav", WHOLE)], "the answer no and the farewell")
+    expect_true(game.started.ended_at - cues[-1].end < s.scaled(1.0),
+                f"the program ended {game.started.ended_at - cues[-1].end:.2f} s after the farewell")
+
+
+def play_out(s: Session, game):
+    """Guesses the selected number until the game is over, won or lost: the question is open."""
+    for _ in range(3):
+        _, answer = guess(s, game)
+        if answer.name == "correct.wav":
+            won_after(s, game, answer)
+            return
+        hint = hint_after(s, game, answer)
+    lost_after(s, game, hint)
 
 
 # --- keys ----------------------------------------------------------------------------------------
@@ -352,7 +366,7 @@ SCENARIOS = {
     "escape_during_welcome": Scenario(escape_during_welcome),
     "window": Scenario(window_as_the_x_server_sees_it),
     "game_won_by_listening": Scenario(game_won_by_listening),
-    "game_lost_then_yes": Scenario(game_lost_then_yes),
+    "game_lost_yes_then_no": Scenario(game_lost_yes_then_no),
     "quick_presses_cut_cues": Scenario(quick_presses_cut_cues),
     "held_up_steps_to_ten": Scenario(held_up_steps_to_ten),
     "escape_during_waited_cue": Scenario(escape_during_waited_cue),
