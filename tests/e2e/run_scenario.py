@@ -77,7 +77,7 @@ def main() -> int:
     signal.signal(signal.SIGTERM, interrupted)
     signal.signal(signal.SIGINT, interrupted)
 
-    from hollenby_e2e.latency import summary
+    from hollenby_e2e.figures import summary
     from hollenby_e2e.session import Session
     scenario = SCENARIOS[args.scenario]
     try:

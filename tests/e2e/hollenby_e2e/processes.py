@@ -25,12 +25,16 @@ class Started:
     def __init__(self, name: str, popen: subprocess.Popen):
         self.name = name
         self.popen = popen
+        self.started_at = time.monotonic()
         self.ended_at: float | None = None
+        self.cpu_seconds: float | None = None  # user and system time, once it has ended
         self._watch = threading.Thread(target=self._wait, daemon=True)
         self._watch.start()
 
     def _wait(self):
-        self.popen.wait()
+        _, status, usage = os.wait4(self.popen.pid, 0)
+        self.popen.returncode = os.waitstatus_to_exitcode(status)
+        self.cpu_seconds = usage.ru_utime + usage.ru_stime
         self.ended_at = time.monotonic()
 
     @property

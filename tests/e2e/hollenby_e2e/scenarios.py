@@ -212,7 +212,6 @@ def quick_presses_cut_cues(s: Session):
     game = start_game_and_wait(s)
     down = s.press("Down", expect="1.wav")
     s.wait_cue("1.wav", after=down, ended=True, program=game)
-    first = s.presses[-1].at
     for number in (2, 3, 4):
         at = s.press("Up", expect=number_cue(number))
         s.wait_cue(number_cue(number), after=at, program=game)
@@ -223,7 +222,7 @@ def quick_presses_cut_cues(s: Session):
     s.wait_cue(answer.name, after=enter, timeout=5, ended=True, program=game)
     escape_and_end(s, game)
 
-    cues = after(s.heard_after_exit(game), first)
+    cues = after(s.heard_after_exit(game), down)
     expect_cues(cues[:7], [("1.wav", WHOLE), ("2.wav", CUT), ("3.wav", CUT), ("4.wav", CUT),
                            ("5.wav", WHOLE), ("4.wav", CUT), (answer.name, WHOLE)], "heard")
 
@@ -260,6 +259,8 @@ def escape_during_waited_cue(s: Session):
     expect_cues(cues, [(answer.name, CUT)], "heard after Enter")
     expect_true(cues[0].end - escape < s.scaled(0.3),
                 f"{answer.name} still sounded {cues[0].end - escape:.3f} s after Escape")
+    s.notes.append(f"after Escape: silent in {1000 * (cues[0].end - escape):.0f} ms, "
+                   f"ended in {1000 * (game.started.ended_at - escape):.0f} ms")
 
 
 # --- failures ------------------------------------------------------------------------------------

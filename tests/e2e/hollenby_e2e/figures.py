@@ -1,4 +1,4 @@
-"""The latency figures: from a key press sent to the start of the cue it started."""
+"""The figures a scenario prints: key-press latency, dropouts heard, the programs' CPU time."""
 
 import statistics
 
@@ -15,4 +15,9 @@ def summary(session) -> list[str]:
     dropouts = sum(c.dropouts for c in session.final_timeline()) if session.recorder else 0
     if dropouts:
         lines.append(f"dropouts heard inside cues: {dropouts}")
+    for program in session.programs:
+        run = program.started
+        if run.cpu_seconds is not None:
+            lines.append(f"{program.label} used {1000 * run.cpu_seconds:.0f} ms of CPU time in "
+                         f"{run.ended_at - run.started_at:.1f} s")
     return lines + session.notes
