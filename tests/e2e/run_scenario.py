@@ -8,6 +8,7 @@ import shlex
 import shutil
 import signal
 import sys
+import traceback
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -87,6 +88,10 @@ def main() -> int:
                 print(line)
     except Failure as failure:
         print(f"FAIL {args.scenario}: {failure}", file=sys.stderr)
+        return 1
+    except Exception:  # a fault of the harness itself; everything started has been stopped
+        traceback.print_exc()
+        print(f"FAIL {args.scenario}: the harness failed", file=sys.stderr)
         return 1
     print(f"PASS {args.scenario}")
     return 0
