@@ -5,6 +5,7 @@ import time
 from dataclasses import dataclass
 from typing import Callable
 
+from . import tone_pack
 from .checks import ANY, after, between, expect_cues, expect_equal, expect_true
 from .play import (WIN_CUES, escape_and_end, guess, hint_after, lost_after, number_cue,
                    play_again, select, start_game_and_wait, won_after)
@@ -36,6 +37,7 @@ def expect_report(s: Session, game, mentions: str):
     wait_until(reported, s.scaled(10), f"a report mentioning {mentions!r} on standard error",
                give_up=lambda: not game.running() and not reported(),
                explain=lambda: f"standard error was {game.stderr()!r}")
+    game.reported_at = time.monotonic()
     box = s.wait_message_box(game)
     expect_true(not any(w.viewable for w in s.x.windows_named(GAME_TITLE) if (w.width, w.height) == GAME_SIZE),
                 "the game's window is still shown behind its report")
@@ -78,6 +80,8 @@ def escape_during_welcome(s: Session):
 def window_as_the_x_server_sees_it(s: Session):
     """The window: caption "Hollenby", client area 312 x 213, centred on the screen, holding the
     keyboard focus without a click, so that keys reach the game."""
+    holder = s.x.hold_focus_elsewhere(s.processes, s.config.time_scale)
+    expect_equal(s.x.focused_window(), holder.wid, "the focus before the game starts")
     game = s.start_game()
     window = s.wait_game_window(game)
     expect_equal((window.width, window.height), GAME_SIZE, "client size")
@@ -307,25 +311,37 @@ def no_sound_server(s: Session):
     expect_true((box.width, box.height) in maps.sizes_mapped(), "the message box's showing was not seen")
 
 
-def device_lost(s: Session, lose):
-    game = start_game_and_wait(s)
-    guess(s, game)
+HANDOVER_MARGIN = 0.3
+
+
+def device_lost(s: Session, lose, during: str):
+    """Loses the sound device while a waited cue sounds; the report must come before that cue
+    would have ended: at once, not at the next cue."""
+    game = s.start_game()
+    cue = s.wait_cue(during, after=0, timeout=15, program=game)
     lost = time.monotonic()
     lose()
     expect_report(s, game, "")
-    s.notes.append(f"the game had ended {game.started.ended_at - lost:.2f} s after the device was lost "
-                   "(the message box dismissed in between)")
+    reported = game.reported_at
+    # A game that only notices at its next cue reports about when this one is handed over, a
+    # little before its end would be heard.
+    natural_end = cue.start + tone_pack.BY_NAME[cue.name].length_ms / 1000 - HANDOVER_MARGIN
+    expect_true(reported < natural_end,
+                f"the loss was reported {reported - lost:.3f} s after it, by when {cue.name} would "
+                f"have been over ({natural_end - lost:.3f} s after it): not at once")
+    s.notes.append(f"the device loss was reported {1000 * (reported - lost):.0f} ms after it")
 
 
 def sound_server_killed(s: Session):
-    """The sound server dies while a waited cue sounds: the game reports the lost device and
-    ends with status 1, rather than going on in silence."""
-    device_lost(s, s.sound.kill)
+    """The sound server dies while "welcome.wav" sounds: the game reports the lost device at
+    once and ends with status 1, rather than going on in silence."""
+    device_lost(s, s.sound.kill, during="welcome.wav")
 
 
 def sink_unloaded(s: Session):
-    """The sink the game plays into is unloaded while a waited cue sounds: reported, status 1."""
-    device_lost(s, s.sound.unload_sink)
+    """The sink the game plays into is unloaded while the first game's "selected.wav" sounds:
+    reported at once, status 1."""
+    device_lost(s, s.sound.unload_sink, during="selected.wav")
 
 
 # --- latency -------------------------------------------------------------------------------------

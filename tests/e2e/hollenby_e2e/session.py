@@ -5,7 +5,7 @@ import os
 import shutil
 import subprocess
 import tempfile
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from pathlib import Path
 
 from . import tone_pack
@@ -61,7 +61,7 @@ class Program:
     label: str
     started: object
     stderr_path: Path
-    windows: list = field(default_factory=list)
+    reported_at: float | None = None  # when its report of a failure was seen
 
     def stderr(self) -> str:
         return self.stderr_path.read_text(errors="replace")

@@ -10,6 +10,7 @@ from dataclasses import dataclass
 from .waiting import Failure, wait_until
 
 SCREEN = (1024, 768)
+FOCUS_HOLDER = "focus holder"
 
 
 @dataclass(frozen=True)
@@ -96,10 +97,22 @@ class XServer:
         return self.run("xprop", "-id", str(wid), prop).stdout.strip()
 
     def focused_window(self) -> int:
-        return int(self.run("xdotool", "getwindowfocus").stdout.strip())
+        """The window that has the keyboard focus itself (not one found under the pointer)."""
+        return int(self.run("xdotool", "getwindowfocus", "-f").stdout.strip())
 
     def focus(self, wid: int):
         self.run("xdotool", "windowfocus", "--sync", str(wid))
+
+    def hold_focus_elsewhere(self, processes, time_scale: float) -> WindowInfo:
+        """Opens a small window in a corner and gives it the keyboard focus, as a terminal that
+        starts the game would hold it. (With no window manager the focus otherwise follows the
+        pointer, which sits at the centre of the screen, where the game's window opens.)"""
+        processes.start("focus holder", ["xev", "-geometry", "40x40+0+0", "-name", FOCUS_HOLDER],
+                        env={**os.environ, **self.env}, stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL)
+        holder = self.wait_window(FOCUS_HOLDER, 10 * time_scale, "the focus holder's window")
+        self.focus(holder.wid)
+        return holder
 
     # --- keys --------------------------------------------------------------------------------
 
