@@ -64,6 +64,32 @@ class DecoderTest(unittest.TestCase):
         (heard,) = decode(x)
         self.assertEqual((heard.name, heard.whole, len(heard.parts)), ("sorry.wav", True, 2))
 
+    def test_a_cue_broken_by_many_dropouts_still_counts_as_whole(self):
+        # The sound server plays silence where the stream ran dry, and skips what came too late.
+        welcome = cue("welcome.wav").copy()
+        for k in range(1, 15):
+            start = round(k * 0.08 * RATE)
+            welcome[start:start + round(0.012 * RATE)] = 0
+        x = through_server(np.concatenate([welcome, silence(50)]))
+        (heard,) = decode(x)
+        self.assertEqual((heard.name, heard.whole, len(heard.parts)), ("welcome.wav", True, 15))
+        self.assertLess(heard.played_ms, 1200 - 14 * 10)
+
+    def test_a_dropout_in_the_first_millisecond_of_a_cue_leaves_one_cue(self):
+        welcome = cue("welcome.wav").copy()
+        lead = round(tone_pack.LEAD_IN_MS * RATE / 1000)
+        welcome[lead + 60:lead + 60 + round(0.012 * RATE)] = 0  # 2.7 ms into the tone
+        x = through_server(np.concatenate([silence(20), welcome, silence(50)]))
+        (heard,) = decode(x)
+        self.assertEqual((heard.name, heard.whole, len(heard.parts)), ("welcome.wav", True, 2))
+        self.assertAlmostEqual(heard.start / RATE, 0.020, delta=0.002)
+
+    def test_a_cue_cut_off_after_a_dropout_counts_as_cut(self):
+        sorry = cue("sorry.wav")[: round(0.4 * RATE)].copy()
+        sorry[round(0.2 * RATE):round(0.212 * RATE)] = 0
+        (heard,) = decode(through_server(np.concatenate([sorry, silence(50)])))
+        self.assertEqual((heard.name, heard.whole, len(heard.parts)), ("sorry.wav", False, 2))
+
     def test_a_cue_stopped_short_counts_as_cut(self):
         x = through_server(np.concatenate([cue("thanks.wav", 400), silence(50)]))
         self.assertEqual(summary(decode(x)), [("thanks.wav", False)])

@@ -5,9 +5,10 @@ Every tone cue starts with a silent lead-in, so a silence of a few milliseconds 
 two cues, even one that cuts off the one before, or a cue restarting itself. The recording is
 split at such silences into parts, and each part is named by the tone frequency it carries. A
 part that starts at full level rather than with the tone's slow rise is not a cue starting but
-the same cue resuming after an underrun (the player's stream ran dry for a moment, and the sink
-played silence), and is joined to it. Since an underrun looks like an end until the cue resumes,
-a cue counts as ended only once something else follows it or a longer silence has passed."""
+the same cue resuming after a dropout (the player's stream ran dry for a moment, and the sink
+played silence in its place), and is joined to it. Since a dropout looks like an end until the
+cue resumes, a cue counts as ended only once something else follows it or a longer silence has
+passed."""
 
 from dataclasses import dataclass, field
 from functools import lru_cache
@@ -123,18 +124,29 @@ class Decoder:
             parts.append(self._open)
         cues: list[Heard] = []
         shortest = SHORTEST_PART_MS * RATE / 1000
+        settle = SETTLE_MS * RATE / 1000
+        carried: list[Part] = []  # a sliver too short to name, the start of whatever follows
         for part in parts:
             last = cues[-1] if cues else None
-            if (last is not None and part.name == last.name
-                    and (not part.fresh or last.parts[-1].end - last.parts[-1].begin < shortest)):
-                last.parts.append(part)  # resumed after an underrun
+            short = part.end - part.begin < shortest
+            if (last is not None and not carried and not part.fresh
+                    and (part.name == last.name or short) and part.begin - last.parts[-1].end < settle):
+                last.parts.append(part)  # resumed after a dropout
+            elif short and part is not parts[-1]:
+                carried.append(part)  # no cue restarts this soon: a dropout broke into its start
             else:
-                start = part.begin - (LEAD_IN_MS + ONSET_LAG_MS) * RATE / 1000
-                cues.append(Heard(part.name, start, part.end, 0.0, None, [part]))
+                first = (carried or [part])[0]
+                start = first.begin - (LEAD_IN_MS + ONSET_LAG_MS) * RATE / 1000
+                cues.append(Heard(part.name, start, part.end, 0.0, None, carried + [part]))
+                carried = []
         for index, cue in enumerate(cues):
             cue.end = cue.parts[-1].end
             cue.played_ms = sum(p.end - p.begin for p in cue.parts) * 1000 / RATE
-            over = index + 1 < len(cues) or self._size - cue.end >= SETTLE_MS * RATE / 1000
+            # Over once another cue has surely begun (not a sliver that may yet turn out to be
+            # this one resuming), or after a silence longer than any dropout.
+            later = cues[index + 1] if index + 1 < len(cues) else None
+            begun = later is not None and later.end - later.parts[0].begin >= shortest
+            over = begun or self._size - cue.end >= settle
             if cue.parts[-1].closed and over:
                 cue.whole = self._is_whole(cue, first=index == 0)
         return cues
@@ -145,7 +157,10 @@ class Decoder:
             return False
         expected = tone.tone_ms - 2 * ONSET_LAG_MS
         slack = WHOLE_TOLERANCE_MS + (self.startup_dropout_ms if first else 0.0)
-        return cue.played_ms >= expected - slack
+        # The sound server keeps a stream's timing through a dropout: what could not be played
+        # in time is skipped, so a whole cue still spans its full length from start to end.
+        span_ms = (cue.parts[-1].end - cue.parts[0].begin) * 1000 / RATE
+        return max(cue.played_ms, span_ms) >= expected - slack
 
 
 def decode(x: np.ndarray, startup_dropout_ms: float = 0.0) -> list[Heard]:

@@ -19,13 +19,14 @@ MAX_GAMES = 8  # a game is won by listening 7 times in 10; lost on purpose 9 tim
 KEY_MARGIN = 0.1  # a key meant for a waited cue is sent at least this long before it is heard ending
 
 
-def expect_inside(presses, cue, what: str):
+def expect_inside(s: Session, presses, cue, what: str):
     """Each key press was sent while cue sounded and early enough for the game to be still
     waiting for it (it hands a cue's last sample to the sound server a little before it is heard)."""
-    expect_true(all(cue.start < at < cue.end - KEY_MARGIN for at in presses),
+    sent = [(at, s.press_sent_by(at)) for at in presses]
+    expect_true(all(cue.start < sent_from and sent_by < cue.end - KEY_MARGIN for sent_from, sent_by in sent),
                 f"{what}: the keys were not all sent while {cue.name} sounded "
-                f"({[round(at - cue.start, 3) for at in presses]} s after its start; "
-                f"it sounded {cue.end - cue.start:.3f} s)")
+                f"({[(round(a - cue.start, 3), round(b - cue.start, 3)) for a, b in sent]} s after its "
+                f"start; it sounded {cue.end - cue.start:.3f} s)")
 
 
 def expect_report(s: Session, game, mentions: str):
@@ -65,7 +66,7 @@ def keys_during_startup_are_dropped(s: Session):
     cues = s.heard_after_exit(game)
     expect_cues(cues, STARTUP + [("2.wav", WHOLE)], "heard")
     for presses, cue in zip((during_welcome, during_selected, during_one), cues):
-        expect_inside(presses, cue, "start-up")
+        expect_inside(s, presses, cue, "start-up")
 
 
 def escape_during_welcome(s: Session):
@@ -183,7 +184,7 @@ def game_lost_yes_then_no(s: Session):
         ("GameOver.wav", WHOLE), ("playagain.wav", WHOLE), ("yes.wav", CUT), ("no.wav", WHOLE),
         ("yes.wav", WHOLE), ("selected.wav", WHOLE), ("1.wav", WHOLE), ("2.wav", ANY)],
         "the lost game and the next")
-    expect_inside(dropped, cues[9], "the key during the waited no.wav")
+    expect_inside(s, dropped, cues[9], "the key during the waited no.wav")
 
     play_out(s, game)
     down = s.press("Down", expect="no.wav")
@@ -263,8 +264,9 @@ def escape_during_waited_cue(s: Session):
     expect_cues(cues, [(answer.name, CUT)], "heard after Enter")
     expect_true(cues[0].end - escape < s.scaled(0.3),
                 f"{answer.name} still sounded {cues[0].end - escape:.3f} s after Escape")
-    s.notes.append(f"after Escape: silent in {1000 * (cues[0].end - escape):.0f} ms, "
-                   f"ended in {1000 * (game.started.ended_at - escape):.0f} ms")
+    sent = s.press_sent_by(escape)
+    s.notes.append(f"after Escape (xdotool had returned): silent in {1000 * (cues[0].end - sent):.0f} ms, "
+                   f"ended in {1000 * (game.started.ended_at - sent):.0f} ms")
 
 
 # --- failures ------------------------------------------------------------------------------------
@@ -339,9 +341,9 @@ def sound_server_killed(s: Session):
 
 
 def sink_unloaded(s: Session):
-    """The sink the game plays into is unloaded while the first game's "selected.wav" sounds:
-    reported at once, status 1."""
-    device_lost(s, s.sound.unload_sink, during="selected.wav")
+    """The sink the game plays into is unloaded while "welcome.wav" sounds: reported at once,
+    status 1."""
+    device_lost(s, s.sound.unload_sink, during="welcome.wav")
 
 
 # --- latency -------------------------------------------------------------------------------------

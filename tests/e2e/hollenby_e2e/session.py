@@ -5,6 +5,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -49,7 +50,10 @@ class Cue:
 
 @dataclass(frozen=True)
 class Press:
-    at: float  # when the key press had been sent
+    # The press went out between these two moments: xdotool was started, and it had returned.
+    # On a busy machine xdotool may be held up on either side of sending it.
+    sent_from: float
+    sent_by: float
     key: str
     program: str  # which program it went to
     expect: str | None  # the cue it should start
@@ -178,13 +182,22 @@ class Session:
     # --- keys --------------------------------------------------------------------------------
 
     def press(self, key: str, expect: str | None = None, program: str = "game") -> float:
-        """Presses key; expect names the cue it should start, for the latency figures."""
-        at = self.x.key(key)
-        self.presses.append(Press(at, key, program, expect))
-        return at
+        """Presses and releases key; expect names the cue it should start, for the latency
+        figures. Returns the earliest moment the press can have reached the program: nothing it
+        started can have started before."""
+        sent_from = time.monotonic()
+        self.x.key(key)
+        self.presses.append(Press(sent_from, time.monotonic(), key, program, expect))
+        return sent_from
+
+    def press_sent_by(self, sent_from: float) -> float:
+        """When the press that press() said was sent from sent_from had surely been sent."""
+        return next(p.sent_by for p in self.presses if p.sent_from == sent_from)
 
     def key_down(self, key: str) -> float:
-        return self.x.key_down(key)
+        sent_from = time.monotonic()
+        self.x.key_down(key)
+        return sent_from
 
     def key_up(self, key: str):
         self.x.key_up(key)
@@ -242,13 +255,13 @@ class Session:
     # --- latency -----------------------------------------------------------------------------
 
     def latencies(self, program: str) -> list[float]:
-        """Seconds from each key press sent to the start of the cue it started."""
+        """Seconds from each key press sent (xdotool had returned) to the start of its cue."""
         cues = self.final_timeline()
         found = []
         for press in self.presses:
             if press.program != program or press.expect is None:
                 continue
-            cue = next((c for c in cues if c.name == press.expect and c.start >= press.at - EARLY), None)
+            cue = next((c for c in cues if c.name == press.expect and c.start >= press.sent_from - EARLY), None)
             if cue is not None:
-                found.append(cue.start - press.at)
+                found.append(cue.start - press.sent_by)
         return found

@@ -4,7 +4,6 @@ sent through it with xdotool."""
 import os
 import re
 import subprocess
-import time
 from dataclasses import dataclass
 
 from .waiting import Failure, wait_until
@@ -116,15 +115,13 @@ class XServer:
 
     # --- keys --------------------------------------------------------------------------------
 
-    def key(self, keysym: str) -> float:
-        """Presses and releases a key; returns the harness time once the press had been sent."""
-        sent = self.key_down(keysym)
-        self.key_up(keysym)
-        return sent
+    def key(self, keysym: str):
+        """Presses and releases a key in one go: the X server gets both at once, so that no
+        auto-repeat can come between them however slowly this machine runs."""
+        self._xdotool_key("key", keysym)
 
-    def key_down(self, keysym: str) -> float:
+    def key_down(self, keysym: str):
         self._xdotool_key("keydown", keysym)
-        return time.monotonic()
 
     def key_up(self, keysym: str):
         self._xdotool_key("keyup", keysym)
