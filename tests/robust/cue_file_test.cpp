@@ -71,7 +71,7 @@ TEST_F(CueFileTest, ConvertsEveryValidCueWholeWithItsSound) {
     ASSERT_TRUE(platform::LoadCueFrames(dir_ / "cue.wav", DeviceSpec(), frames, why)) << why;
     const double expected = static_cast<double>(fixtures::FramesOf(cue.spec)) * platform::kDeviceRate / cue.spec.rate;
     const double got = static_cast<double>(frames.size() / 2);
-    EXPECT_NEAR(got, expected, 1.0 + expected * 0.0) << "frames";
+    EXPECT_NEAR(got, expected, 1.0) << "frames";
     if (fixtures::FramesOf(cue.spec) < 1000) continue;  // too short to measure a tone
     const auto left = Measure(frames, 0);
     const auto right = Measure(frames, 1);

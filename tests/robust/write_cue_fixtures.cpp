@@ -1,5 +1,6 @@
 // Writes every fixture cue that is plain bytes into a folder: the fuzzer starts from these.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/robust/cue_fixtures.h"
@@ -10,6 +11,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    std::fprintf(stderr, "cannot make %s: %s\n", folder.c_str(), error.message().c_str());
+    return 1;
+  }
   int written = 0;
   auto write = [&](const std::string& name, const fixtures::Bytes& bytes) {
     if (!fixtures::WriteFile(folder + "/" + name, bytes)) {
