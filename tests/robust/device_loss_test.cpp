@@ -94,6 +94,7 @@ TEST_F(DeviceLossTest, EndsTheGameDuringTheWelcomeWithStatusOne) {
     while ((device = fixtures::PlayingDeviceId()) == 0 && std::chrono::steady_clock::now() < bound)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (device != 0) pushed = PushRemoved(device, false);
+    SDL_TLSCleanup();  // SDL keeps per-thread data for threads it did not start
   });
   const auto start = std::chrono::steady_clock::now();
   const int status = shell::RunHollenby(recording, random);

@@ -68,6 +68,7 @@ TEST_F(KeysTest, TenThousandKeysDuringAWaitedCueAreAllDropped) {
     while (!rig.inWaitedCue && Clock::now() < bound) std::this_thread::yield();
     const SDL_Keycode keys[] = {SDLK_UP, SDLK_DOWN, SDLK_RETURN, SDLK_a, SDLK_SPACE};
     for (int i = 0; i < kKeys; ++i) pushed += PushKey(keys[i % 5], i % 7 != 0) ? 1 : 0;
+    SDL_TLSCleanup();  // SDL keeps per-thread data for threads it did not start
   });
   const auto start = Clock::now();
   rig.PlayCue("long.wav", 0, true);
@@ -107,6 +108,7 @@ TEST_F(KeysTest, AutoRepeatAtFiftyHertzForTenSecondsKeepsUp) {
       PushKey((k / kHold) % 2 == 0 ? SDLK_UP : SDLK_DOWN, k % kHold != 0);
     }
     done = true;
+    SDL_TLSCleanup();  // SDL keeps per-thread data for threads it did not start
   });
   std::string why;
   const auto bound = Clock::now() + std::chrono::seconds(20);

@@ -49,8 +49,8 @@ void Rig::PlayCue(const std::string& name, std::int32_t pan, bool wait) {
 void Rig::StopProgram() { platform::EndProgram(0); }
 
 void Rig::KeyDown(platform::KeyCode key) {
-  const char marker = 0;
-  const auto frame = reinterpret_cast<std::uintptr_t>(&marker);
+  // The frame address, not a local's: AddressSanitizer may move locals to a heap-held stack.
+  const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   if (frame < lowestKeyFrame) lowestKeyFrame = frame;
   if (frame > highestKeyFrame) highestKeyFrame = frame;
   ++keys;
