@@ -30,7 +30,9 @@ bool SetStrictWaveHints(std::string& why) {
   static const char* const kHints[][2] = {
       {SDL_HINT_WAVE_RIFF_CHUNK_SIZE, "force"},   // never search past the RIFF chunk
       {SDL_HINT_WAVE_TRUNCATION, "verystrict"},  // a cut-short file is an error
-      {SDL_HINT_WAVE_FACT_CHUNK, "ignore"},      // a fact chunk cannot shorten PCM sound
+      // A fact chunk can neither shorten the sound nor refuse it: it means nothing for PCM
+      // and float, and "strict" would refuse the many float files written without one.
+      {SDL_HINT_WAVE_FACT_CHUNK, "ignore"},
   };
   for (const auto& hint : kHints) {
     if (SDL_SetHintWithPriority(hint[0], hint[1], SDL_HINT_OVERRIDE) != SDL_TRUE)

@@ -15,5 +15,5 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # -rss_limit_mb and -malloc_limit_mb: a cue that makes the loader take hundreds of megabytes is
 # a finding too. Inputs up to 64 kB leave room for every chunk layout the fixtures use.
 "$out/tests/fuzz/cue_fuzz" -max_total_time="$seconds" -rss_limit_mb=1024 -malloc_limit_mb=256 \
-  -timeout=10 -max_len=65536 -print_final_stats=1 \
+  -timeout=10 -max_len=65536 -print_final_stats=1 -dict=tests/fuzz/wav.dict \
   -artifact_prefix="$out/fuzz-findings/" "$out/fuzz-corpus" "$out/fuzz-seeds"
