@@ -132,7 +132,7 @@ bool CheckData(WaveLayout& layout, std::uint64_t offset, std::uint64_t bytes, st
                       " bytes of " + std::to_string(layout.frameBytes) + "-byte frames)", why);
   const std::uint64_t frames = bytes / layout.frameBytes;
   if (frames > static_cast<std::uint64_t>(kMaxCueSeconds) * layout.rate)
-    return Refuse("it lasts " + Thousands(frames / layout.rate) + " seconds; cues may be at most " +
+    return Refuse("it lasts " + Thousands((frames + layout.rate - 1) / layout.rate) + " seconds; cues may be at most " +
                       std::to_string(kMaxCueSeconds / 60) + " minutes long", why);
   layout.dataOffset = offset;
   layout.dataBytes = bytes;
