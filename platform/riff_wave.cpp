@@ -113,7 +113,8 @@ bool CheckFormat(const std::uint8_t* body, std::uint64_t bytes, WaveLayout& layo
                       " samples; " + kWanted, why);
   const unsigned expectedAlign = channels * (bits / 8u);
   if (blockAlign != expectedAlign)
-    return Refuse("its format chunk contradicts itself: " + std::to_string(channels) + " channels of " +
+    return Refuse("its format chunk contradicts itself: " + std::to_string(channels) +
+                      (channels == 1 ? " channel of " : " channels of ") +
                       std::to_string(bits) + " bits make " + std::to_string(expectedAlign) +
                       "-byte frames, but it says " + std::to_string(blockAlign), why);
   layout.isFloat = tag == kTagFloat;

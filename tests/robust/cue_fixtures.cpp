@@ -205,7 +205,7 @@ std::vector<MalformedCue> BuildMalformedCues() {
       bytes("64 bits", WithFormat(FormatBody(1, 1, 22050, 64)), "it has 64-bit integer samples"),
       bytes("64-bit float", WithFormat(FormatBody(3, 1, 22050, 64)), "it has 64-bit float samples"),
       bytes("wrong block size", WithFormat(Concat({Le16(1), Le16(1), Le32(22050), Le32(44100), Le16(4), Le16(16)})),
-            "make 2-byte frames, but it says 4"),
+            "1 channel of 16 bits make 2-byte frames, but it says 4"),
       bytes("unknown format tag", WithFormat(FormatBody(0x1234, 1, 22050, 16)), "sample format 0x1234 is unknown"),
       bytes("MP3 in WAV", Riff(Concat({Chunk("fmt ", mp3), Chunk("data", Garbage(417))})), "compressed (MP3)"),
       bytes("short extensible header", WithFormat(shortExtensible), "extensible format chunk is cut short"),
