@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "tests/robust/cue_fixtures.h"
@@ -18,6 +21,19 @@ constexpr int kWarmUp = 10000;
 
 double Mb(std::uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
+// Stereo frames of the disk driver's output in which either channel is not silent.
+std::uint64_t SoundingFrames(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::int16_t> buffer(65536);
+  std::uint64_t sounding = 0;
+  while (in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size() * 2)) ||
+         in.gcount() > 0) {
+    const auto samples = static_cast<std::size_t>(in.gcount()) / 2;
+    for (std::size_t i = 0; i + 1 < samples; i += 2) sounding += (buffer[i] != 0 || buffer[i + 1] != 0) ? 1 : 0;
+  }
+  return sounding;
+}
+
 fixtures::WavSpec Cue(std::uint16_t channels, std::uint32_t rate, double seconds) {
   fixtures::WavSpec spec;
   spec.channels = channels;
@@ -28,9 +44,8 @@ fixtures::WavSpec Cue(std::uint16_t channels, std::uint32_t rate, double seconds
 
 TEST(Soak, HundredThousandCuesLeaveMemoryFlat) {
   fixtures::TempDir dir;
-  // The output is not looked at here, and at full speed the disk driver writes as fast as the
-  // disk takes it: it goes nowhere.
-  fixtures::UseHeadlessSdl("/dev/null", 0);
+  // At full speed the disk driver writes about 10 MB a second here; the file goes with the folder.
+  fixtures::UseHeadlessSdl(dir / "out.raw", 0);
   ASSERT_TRUE(fixtures::WriteFile(dir / "short.wav", fixtures::Wav(Cue(1, 22050, 0.005))));
   ASSERT_TRUE(fixtures::WriteFile(dir / "long.wav", fixtures::Wav(Cue(1, 22050, 0.5))));
   ASSERT_TRUE(fixtures::WriteFile(dir / "stereo.wav", fixtures::Wav(Cue(2, 44100, 0.05))));
@@ -71,6 +86,10 @@ TEST(Soak, HundredThousandCuesLeaveMemoryFlat) {
               kCalls, waited, seconds, Mb(residentAfterWarmUp), Mb(residentHighest),
               Mb(residentAtEnd), allocationsBefore, allocationsAfterWarmUp, allocationsAtEnd,
               allocationsAfter);
+  // The cues reached the device: at least every waited cue, whole.
+  const std::uint64_t sounding = SoundingFrames(dir / "out.raw");
+  std::printf("soak: %llu frames with sound in the device's output\n", static_cast<unsigned long long>(sounding));
+  EXPECT_GE(sounding, static_cast<std::uint64_t>(waited) * fixtures::FramesOf(Cue(1, 22050, 0.005)) * 9 / 10);
   EXPECT_LE(residentHighest, residentAfterWarmUp + 2 * 1024 * 1024);
   EXPECT_EQ(allocationsAtEnd, allocationsAfterWarmUp);
   EXPECT_EQ(allocationsAfter, allocationsBefore);
