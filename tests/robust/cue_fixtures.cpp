@@ -246,7 +246,9 @@ bool PlaceCue(const MalformedCue& cue, const std::string& folder, const std::str
     case Place::kDirectory: ok = ::mkdir(path.c_str(), 0755) == 0; break;
     case Place::kFifo: ok = ::mkfifo(path.c_str(), 0644) == 0; break;
     case Place::kLinkToDevZero: ok = ::symlink("/dev/zero", path.c_str()) == 0; break;
-    case Place::kSparse: ok = ::truncate((WriteFile(path, {}), path.c_str()), static_cast<off_t>(cue.size)) == 0; break;
+    case Place::kSparse:  // as big as it says, yet taking no room on the disk
+      ok = WriteFile(path, {}) && ::truncate(path.c_str(), static_cast<off_t>(cue.size)) == 0;
+      break;
     case Place::kMissing: break;
   }
   if (!ok) why = path + ": " + std::strerror(errno);
