@@ -1,10 +1,15 @@
-// Reads a cue file whole, lets SDL decode it from memory and converts every sample of it.
+// Decoding a checked cue: SDL reads it from memory under its strictest WAV settings, and
+// SDL_ConvertAudio converts it in one go, which keeps the tail of the sound (a stream flush
+// would drop it).
 #include "platform/cue_file.h"
 
+#include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <new>
+
+#include "platform/cue_read.h"
+#include "platform/riff_wave.h"
 
 namespace platform {
 
@@ -15,66 +20,95 @@ struct WavDeleter {
 };
 using WavSamples = std::unique_ptr<Uint8, WavDeleter>;
 
-bool ReadWholeFile(const std::string& fileName, std::vector<char>& bytes, std::string& why) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
-    why = "the file cannot be opened";
-    return false;
+bool Refuse(std::string reason, std::string& why) {
+  why = std::move(reason);
+  return false;
+}
+
+// At override priority, so that nothing in the environment can loosen them.
+bool SetStrictWaveHints(std::string& why) {
+  static const char* const kHints[][2] = {
+      {SDL_HINT_WAVE_RIFF_CHUNK_SIZE, "force"},   // never search past the RIFF chunk
+      {SDL_HINT_WAVE_TRUNCATION, "verystrict"},  // a cut-short file is an error
+      // A fact chunk can neither shorten the sound nor refuse it: it means nothing for PCM
+      // and float, and "strict" would refuse the many float files written without one.
+      {SDL_HINT_WAVE_FACT_CHUNK, "ignore"},
+  };
+  for (const auto& hint : kHints) {
+    if (SDL_SetHintWithPriority(hint[0], hint[1], SDL_HINT_OVERRIDE) != SDL_TRUE)
+      return Refuse(std::string("SDL_SetHintWithPriority(") + hint[0] + "): " + SDL_GetError(), why);
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    why = "the file cannot be read";
-    return false;
+  return true;
+}
+
+bool Convert(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source,
+             const SDL_AudioSpec& device, std::vector<std::int16_t>& frames, std::string& why) {
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, device.format,
+                        device.channels, device.freq) < 0)
+    return Refuse(std::string("SDL cannot convert it: ") + SDL_GetError(), why);
+  const std::uint64_t workBytes = static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(cvt.len_mult);
+  if (workBytes > INT_MAX) return Refuse("it is too long to convert", why);  // SDL counts in int
+  std::vector<Uint8> work;
+  try {
+    work.resize(static_cast<std::size_t>(workBytes));
+  } catch (const std::bad_alloc&) {
+    return Refuse("there is not enough memory to convert it (" + Megabytes(workBytes) + ")", why);
   }
+  std::memcpy(work.data(), samples, length);
+  cvt.buf = work.data();
+  cvt.len = static_cast<int>(length);
+  if (cvt.needed && SDL_ConvertAudio(&cvt) != 0)
+    return Refuse(std::string("SDL cannot convert it: ") + SDL_GetError(), why);
+  const std::size_t converted = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
+  const std::size_t frameBytes = sizeof(std::int16_t) * device.channels;
+  const std::size_t whole = converted / frameBytes * frameBytes;
+  if (whole == 0) return Refuse("it holds no sound once converted", why);
+  frames.resize(whole / sizeof(std::int16_t));
+  std::memcpy(frames.data(), work.data(), whole);
   return true;
 }
 
 }  // namespace
 
-bool LoadCueFrames(const std::string& fileName, const SDL_AudioSpec& device,
-                   std::vector<std::int16_t>& frames, std::string& why) {
-  std::vector<char> bytes;
-  if (!ReadWholeFile(fileName, bytes, why)) return false;
+bool DecodeCue(const std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device,
+               std::vector<std::int16_t>& frames, std::string& why) {
+  frames.clear();
+  if (device.format != AUDIO_S16SYS || device.channels == 0)
+    return Refuse("the sound device does not take 16-bit samples", why);
+  WaveLayout layout;
+  if (!CheckWave(bytes.data(), bytes.size(), layout, why)) return false;
+  if (!SetStrictWaveHints(why)) return false;
 
+  // The size fits an int: CheckWave holds it to the cue limit.
   SDL_RWops* memory = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (memory == nullptr) {
-    why = std::string("SDL_RWFromConstMem: ") + SDL_GetError();
-    return false;
-  }
+  if (memory == nullptr) return Refuse(std::string("SDL_RWFromConstMem: ") + SDL_GetError(), why);
   SDL_AudioSpec source{};
   Uint8* raw = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV_RW(memory, 1, &source, &raw, &length) == nullptr) {
-    why = std::string("SDL_LoadWAV_RW: ") + SDL_GetError();
-    return false;
-  }
+  if (SDL_LoadWAV_RW(memory, 1, &source, &raw, &length) == nullptr)
+    return Refuse(std::string("SDL cannot decode it: ") + SDL_GetError(), why);
   WavSamples samples(raw);
-  if (length == 0) {
-    why = "the file holds no samples";
-    return false;
-  }
 
-  // SDL_ConvertAudio converts in place, in one go, and keeps the tail of the sound.
-  SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, device.format,
-                        device.channels, device.freq) < 0) {
-    why = std::string("SDL_BuildAudioCVT: ") + SDL_GetError();
+  // SDL must have read the sound the chunks describe; 24-bit samples come widened to 32.
+  const std::uint64_t sourceFrameBytes =
+      static_cast<std::uint64_t>(SDL_AUDIO_BITSIZE(source.format) / 8) * source.channels;
+  if (samples == nullptr || source.channels != layout.channels ||
+      static_cast<std::uint32_t>(source.freq) != layout.rate || sourceFrameBytes == 0 ||
+      length % sourceFrameBytes != 0 || length / sourceFrameBytes != layout.Frames())
+    return Refuse("SDL decoded it differently from what its chunks describe", why);
+  if (!Convert(samples.get(), length, source, device, frames, why)) {
+    frames.clear();
     return false;
   }
-  std::vector<Uint8> work(static_cast<std::size_t>(length) * static_cast<std::size_t>(cvt.len_mult));
-  std::memcpy(work.data(), samples.get(), length);
-  cvt.buf = work.data();
-  cvt.len = static_cast<int>(length);
-  if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-    why = std::string("SDL_ConvertAudio: ") + SDL_GetError();
-    return false;
-  }
-  const std::size_t converted = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
-  const std::size_t frameBytes = sizeof(std::int16_t) * device.channels;
-  const std::size_t whole = converted / frameBytes * frameBytes;
-  frames.resize(whole / sizeof(std::int16_t));
-  std::memcpy(frames.data(), work.data(), whole);
   return true;
+}
+
+bool LoadCueFrames(const std::string& fileName, const SDL_AudioSpec& device,
+                   std::vector<std::int16_t>& frames, std::string& why) {
+  frames.clear();
+  std::vector<std::uint8_t> bytes;
+  return ReadCueFile(fileName, bytes, why) && DecodeCue(bytes, device, frames, why);
 }
 
 }  // namespace platform

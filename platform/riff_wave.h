@@ -1,0 +1,35 @@
+// Walks the RIFF chunks of a WAV file held in memory and checks its layout against the cue
+// limits, so that nothing later trusts a length the file declares. Pure: no SDL, no files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The one sound a WAV file holds, as its chunks describe it.
+struct WaveLayout {
+  bool isFloat = false;            // 32-bit IEEE float samples; otherwise integer PCM
+  std::uint16_t channels = 0;      // 1 or 2
+  std::uint32_t rate = 0;          // sample frames per second
+  std::uint16_t bitsPerSample = 0;  // 8, 16, 24 or 32
+  std::uint16_t frameBytes = 0;    // bytes of one sample frame (the block alignment)
+  std::uint64_t dataOffset = 0;    // where the samples start in the file
+  std::uint64_t dataBytes = 0;     // whole frames only
+  std::uint64_t Frames() const { return frameBytes == 0 ? 0 : dataBytes / frameBytes; }
+};
+
+// True when the bytes are a little-endian RIFF WAVE file whose every chunk lies inside the file,
+// with one format chunk before one data chunk, describing uncompressed mono or stereo sound
+// within the limits of cue_limits.h. Otherwise false and the reason, in words for the player.
+[[nodiscard]] bool CheckWave(const std::uint8_t* bytes, std::size_t size, WaveLayout& layout,
+                             std::string& why);
+
+// False with the reason when a file of this many bytes is too big to be a cue.
+[[nodiscard]] bool CheckCueSize(std::uint64_t bytes, std::string& why);
+
+// "300 MB": a size in whole megabytes, rounded up, for reports.
+std::string Megabytes(std::uint64_t bytes);
+
+}  // namespace platform

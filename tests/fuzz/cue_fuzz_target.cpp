@@ -1,0 +1,35 @@
+// The fuzz target over the cue loading path: file bytes in, a checked and converted buffer out.
+// A refusal must say why; an accepted cue must come out whole, in whole stereo frames.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/cue_file.h"
+#include "platform/riff_wave.h"
+#include "platform/sdl_audio.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::uint8_t> bytes(data, data + size);
+  SDL_AudioSpec device{};
+  device.freq = platform::kDeviceRate;
+  device.format = AUDIO_S16SYS;
+  device.channels = platform::kDeviceChannels;
+  device.samples = platform::kDevicePeriodFrames;
+
+  std::vector<std::int16_t> frames;
+  std::string why;
+  if (!platform::DecodeCue(bytes, device, frames, why)) {
+    if (why.empty() || !frames.empty()) std::abort();
+    return 0;
+  }
+  platform::WaveLayout layout;
+  std::string ignored;
+  if (!platform::CheckWave(bytes.data(), bytes.size(), layout, ignored)) std::abort();
+  if (frames.empty() || frames.size() % 2 != 0) std::abort();
+  // Every sample kept: the converted length is the source's, rescaled, to within a frame.
+  const double expected = static_cast<double>(layout.Frames()) * platform::kDeviceRate / layout.rate;
+  const double got = static_cast<double>(frames.size() / 2);
+  if (got < expected - 2 || got > expected + 2) std::abort();
+  return 0;
+}

@@ -1,0 +1,121 @@
+// LoadCueFrames on files: every malformed or hostile cue is refused without blocking, and every
+// valid cue converts to the device's format whole, with the sound it was written with.
+#include "platform/cue_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "platform/sdl_audio.h"
+#include "tests/robust/cue_fixtures.h"
+#include "tests/robust/test_support.h"
+
+namespace {
+
+SDL_AudioSpec DeviceSpec() {
+  SDL_AudioSpec spec{};
+  spec.freq = platform::kDeviceRate;
+  spec.format = AUDIO_S16SYS;
+  spec.channels = platform::kDeviceChannels;
+  spec.samples = platform::kDevicePeriodFrames;
+  return spec;
+}
+
+struct ChannelFigures {
+  double rms = 0;
+  double crossingsPerSecond = 0;
+};
+
+ChannelFigures Measure(const std::vector<std::int16_t>& frames, int channel) {
+  const std::size_t count = frames.size() / 2;
+  double sum = 0;
+  int crossings = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double v = frames[2 * i + static_cast<std::size_t>(channel)] / 32768.0;
+    sum += v * v;
+    if (i > 0 && (frames[2 * (i - 1) + static_cast<std::size_t>(channel)] < 0) != (v < 0)) ++crossings;
+  }
+  return {std::sqrt(sum / static_cast<double>(count)),
+          crossings * static_cast<double>(platform::kDeviceRate) / static_cast<double>(count)};
+}
+
+class CueFileTest : public ::testing::Test {
+ protected:
+  fixtures::TempDir dir_;
+};
+
+TEST_F(CueFileTest, RefusesEveryMalformedCueAtOnceForItsOwnReason) {
+  for (const auto& cue : fixtures::MalformedCues()) {
+    SCOPED_TRACE(cue.name);
+    const std::string name = "case" + std::to_string(&cue - fixtures::MalformedCues().data()) + ".wav";
+    std::string why;
+    ASSERT_TRUE(fixtures::PlaceCue(cue, dir_.path(), name, why)) << why;
+    std::vector<std::int16_t> frames(3, 7);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(platform::LoadCueFrames(dir_ / name, DeviceSpec(), frames, why));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_NE(why.find(cue.reason), std::string::npos) << why;
+    EXPECT_TRUE(frames.empty());
+  }
+}
+
+TEST_F(CueFileTest, ConvertsEveryValidCueWholeWithItsSound) {
+  for (const auto& cue : fixtures::ValidCues()) {
+    SCOPED_TRACE(cue.name);
+    ASSERT_TRUE(fixtures::WriteFile(dir_ / "cue.wav", fixtures::Wav(cue.spec)));
+    std::vector<std::int16_t> frames;
+    std::string why;
+    ASSERT_TRUE(platform::LoadCueFrames(dir_ / "cue.wav", DeviceSpec(), frames, why)) << why;
+    const double expected = static_cast<double>(fixtures::FramesOf(cue.spec)) * platform::kDeviceRate / cue.spec.rate;
+    const double got = static_cast<double>(frames.size() / 2);
+    EXPECT_NEAR(got, expected, 1.0) << "frames";
+    if (fixtures::FramesOf(cue.spec) < 1000) continue;  // too short to measure a tone
+    const auto left = Measure(frames, 0);
+    const auto right = Measure(frames, 1);
+    const double rightLevel = cue.spec.channels == 2 ? fixtures::kRightLevel : fixtures::kLeftLevel;
+    const double rightHz = cue.spec.channels == 2 ? fixtures::kRightHz : fixtures::kLeftHz;
+    EXPECT_NEAR(left.rms, fixtures::kLeftLevel / std::sqrt(2.0), 0.02);
+    EXPECT_NEAR(right.rms, rightLevel / std::sqrt(2.0), 0.02);
+    EXPECT_NEAR(left.crossingsPerSecond, 2 * fixtures::kLeftHz, 2 * fixtures::kLeftHz * 0.02);
+    EXPECT_NEAR(right.crossingsPerSecond, 2 * rightHz, 2 * rightHz * 0.02);
+  }
+}
+
+TEST_F(CueFileTest, FollowsASymbolicLinkToACue) {
+  ASSERT_TRUE(fixtures::WriteFile(dir_ / "real.wav", fixtures::Wav(fixtures::WavSpec{})));
+  ASSERT_EQ(::symlink("real.wav", (dir_ / "link.wav").c_str()), 0);
+  std::vector<std::int16_t> frames;
+  std::string why;
+  EXPECT_TRUE(platform::LoadCueFrames(dir_ / "link.wav", DeviceSpec(), frames, why)) << why;
+  EXPECT_EQ(frames.size() / 2, fixtures::FramesOf(fixtures::WavSpec{}));
+}
+
+TEST_F(CueFileTest, RefusesAFileItMayNotRead) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ASSERT_TRUE(fixtures::WriteFile(dir_ / "locked.wav", fixtures::Wav(fixtures::WavSpec{})));
+  ASSERT_EQ(::chmod((dir_ / "locked.wav").c_str(), 0), 0);
+  std::vector<std::int16_t> frames;
+  std::string why;
+  EXPECT_FALSE(platform::LoadCueFrames(dir_ / "locked.wav", DeviceSpec(), frames, why));
+  EXPECT_NE(why.find("permission denied"), std::string::npos) << why;
+}
+
+// The environment cannot loosen SDL's WAV checks: the loader sets them at override priority.
+TEST_F(CueFileTest, KeepsSdlsWaveChecksStrictWhateverTheEnvironmentSays) {
+  ::setenv("SDL_WAVE_RIFF_CHUNK_SIZE", "maximum", 1);
+  ::setenv("SDL_WAVE_TRUNCATION", "dropblock", 1);
+  ::setenv("SDL_WAVE_FACT_CHUNK", "truncate", 1);
+  SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "dropframe");
+  ASSERT_TRUE(fixtures::WriteFile(dir_ / "cue.wav", fixtures::Wav(fixtures::WavSpec{})));
+  std::vector<std::int16_t> frames;
+  std::string why;
+  ASSERT_TRUE(platform::LoadCueFrames(dir_ / "cue.wav", DeviceSpec(), frames, why)) << why;
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_RIFF_CHUNK_SIZE), "force");
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_TRUNCATION), "verystrict");
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_FACT_CHUNK), "ignore");
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The sound device going away: only the removal of our own output device counts, and it ends
+// the game through the one fatal report with status 1.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/program_end.h"
+#include "shell/form1.h"
+#include "tests/robust/cue_fixtures.h"
+#include "tests/robust/sdl_rig.h"
+#include "tests/robust/test_support.h"
+
+namespace {
+
+bool PushRemoved(std::uint32_t device, bool capture) {
+  SDL_Event event{};
+  event.type = SDL_AUDIODEVICEREMOVED;
+  event.adevice.which = device;
+  event.adevice.iscapture = capture ? 1 : 0;
+  return SDL_PushEvent(&event) == 1;
+}
+
+class DeviceLossTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixtures::WavSpec spec;
+    spec.seconds = 2.0;
+    ASSERT_TRUE(fixtures::WriteFile(dir_ / "welcome.wav", fixtures::Wav(spec)));
+    spec.seconds = 0.05;
+    ASSERT_TRUE(fixtures::WriteFile(dir_ / "short.wav", fixtures::Wav(spec)));
+  }
+  fixtures::TempDir dir_;
+};
+
+TEST_F(DeviceLossTest, OnlyOurOutputDeviceGoingAwayCounts) {
+  fixtures::UseHeadlessSdl(dir_ / "out.raw", 0);
+  fixtures::WorkingDirectory cwd(dir_.path());
+  fixtures::Rig rig;
+  rig.Start();
+  const std::uint32_t ours = fixtures::PlayingDeviceId();
+  ASSERT_NE(ours, 0u);
+
+  ASSERT_TRUE(PushRemoved(ours, true));       // a capture device with the same number
+  ASSERT_TRUE(PushRemoved(ours + 1, false));  // another output device
+  rig.PlayCue("short.wav", 0, true);
+  EXPECT_EQ(rig.devicesLost, 0);
+
+  ASSERT_TRUE(PushRemoved(ours, false));
+  try {
+    rig.PlayCue("short.wav", 0, true);
+    ADD_FAILURE() << "the waited cue went on after the device was lost";
+  } catch (const platform::ProgramEnd& end) {
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.report, "The sound device was lost.");
+  }
+  EXPECT_EQ(rig.devicesLost, 1);
+}
+
+// The platform the game runs on, with the message box replaced by a record of its text.
+class RecordingPlatform final : public platform::Platform {
+ public:
+  explicit RecordingPlatform(platform::Platform& real) : real_(real) {}
+  std::unique_ptr<platform::Window> CreateMainWindow(const platform::WindowSpec& spec, std::string& why) override {
+    return real_.CreateMainWindow(spec, why);
+  }
+  std::unique_ptr<platform::SoundRoot> CreateSoundRoot(std::string& why) override {
+    return real_.CreateSoundRoot(why);
+  }
+  void ShowMessage(const std::string& title, const std::string& text) override { shown.push_back(title + ": " + text); }
+  bool ProcessEvents(platform::EventSink& sink, std::string& why) override { return real_.ProcessEvents(sink, why); }
+  bool WaitForInput(platform::EventSink& sink, std::string& why) override { return real_.WaitForInput(sink, why); }
+  std::vector<std::string> shown;
+
+ private:
+  platform::Platform& real_;
+};
+
+TEST_F(DeviceLossTest, EndsTheGameDuringTheWelcomeWithStatusOne) {
+  fixtures::UseHeadlessSdl(dir_ / "out.raw", -1);  // the welcome lasts its 2 s
+  fixtures::WorkingDirectory cwd(dir_.path());
+  std::string why;
+  auto sdl = platform::SdlPlatform::Create(why);
+  ASSERT_TRUE(sdl) << why;
+  RecordingPlatform recording(*sdl);
+  fixtures::FixedRandom random;
+
+  std::atomic<bool> pushed{false};
+  std::thread remover([&] {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::uint32_t device = 0;
+    while ((device = fixtures::PlayingDeviceId()) == 0 && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (device != 0) pushed = PushRemoved(device, false);
+    SDL_TLSCleanup();  // SDL keeps per-thread data for threads it did not start
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const int status = shell::RunHollenby(recording, random);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  remover.join();
+
+  ASSERT_TRUE(pushed);
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(recording.shown.size(), 1u);
+  EXPECT_EQ(recording.shown[0], "Hollenby: The sound device was lost.");
+  EXPECT_LT(seconds, 1.5);  // ended at the loss, not after the 2 s welcome
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// 50 Hz auto-repeat through the real SDL event queue during a game: every key is handled and
+// its number's cue started within one device period. Run alone: it measures time.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl_audio.h"
+#include "tests/robust/key_events.h"
+#include "tests/robust/sdl_rig.h"
+
+namespace {
+
+using fixtures::Clock;
+using fixtures::KeysTest;
+using fixtures::PendingKeys;
+using fixtures::PushKey;
+
+TEST_F(KeysTest, AutoRepeatAtFiftyHertzForTenSecondsKeepsUp) {
+  fixtures::WorkingDirectory cwd(dir_.path());
+  fixtures::Rig rig;
+  rig.Start();
+  rig.game().StartGame();
+  rig.cueStartTimes.clear();
+
+  // Up held for 12 repeats, then Down for 12, and so on: 500 keys, one every 20 ms.
+  constexpr int kKeys = 500;
+  constexpr int kHold = 12;
+  std::vector<std::uint64_t> pushedAt(kKeys, 0);
+  std::atomic<bool> done{false};
+  std::thread repeat([&] {
+    const auto start = Clock::now();
+    for (int k = 0; k < kKeys; ++k) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * k));
+      pushedAt[static_cast<std::size_t>(k)] = SDL_GetPerformanceCounter();
+      PushKey((k / kHold) % 2 == 0 ? SDLK_UP : SDLK_DOWN, k % kHold != 0);
+    }
+    done = true;
+    SDL_TLSCleanup();  // SDL keeps per-thread data for threads it did not start
+  });
+  std::string why;
+  const auto bound = Clock::now() + std::chrono::seconds(20);
+  while ((!done || rig.cueStartTimes.size() < kKeys) && Clock::now() < bound) {
+    // The idle loop's turn; the dummy video driver polls, so it returns within milliseconds.
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    if (done) SDL_PushEvent(&wake);
+    ASSERT_TRUE(rig.platform().WaitForInput(rig, why)) << why;
+  }
+  repeat.join();
+
+  ASSERT_EQ(rig.cueStartTimes.size(), static_cast<std::size_t>(kKeys));
+  // The numbers the keys select, starting from 1 and held between 1 and 10.
+  int selected = 1;
+  for (int k = 0; k < kKeys; ++k) {
+    selected = std::clamp(selected + ((k / kHold) % 2 == 0 ? 1 : -1), 1, 10);
+    ASSERT_EQ(rig.cuesStarted[rig.cuesStarted.size() - kKeys + static_cast<std::size_t>(k)],
+              std::to_string(selected) + ".wav")
+        << k;
+  }
+  EXPECT_EQ(rig.game().State().Selected, selected);
+  const double period = static_cast<double>(platform::kDevicePeriodFrames) / platform::kDeviceRate;
+  std::vector<double> latencies;
+  for (int k = 0; k < kKeys; ++k) {
+    const auto index = static_cast<std::size_t>(k);
+    latencies.push_back(static_cast<double>(rig.cueStartTimes[index] - pushedAt[index]) /
+                        static_cast<double>(SDL_GetPerformanceFrequency()));
+  }
+  std::sort(latencies.begin(), latencies.end());
+  const double median = latencies[kKeys / 2];
+  const double p99 = latencies[kKeys * 99 / 100];
+  const double worst = latencies.back();
+  std::printf("repeat: %d keys at 50 Hz; key to cue started: median %.2f ms, 99th percentile %.2f ms, "
+              "worst %.2f ms (period %.2f ms)\n",
+              kKeys, 1000 * median, 1000 * p99, 1000 * worst, 1000 * period);
+  // Within one period for all but the odd key; a single late key (the test process put aside
+  // by a busy machine) may take up to two, but a game that fell behind would exceed both.
+  EXPECT_LE(p99, period);
+  EXPECT_LE(worst, 2 * period);
+  EXPECT_EQ(PendingKeys(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// 100,000 cues through the real SDL layer on the disk driver at full speed, waited and not
+// waited, each cutting off the one before: memory stays flat and SDL's allocations return.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <memory>
+
+#include "tests/robust/cue_fixtures.h"
+#include "tests/robust/sdl_rig.h"
+#include "tests/robust/test_support.h"
+
+namespace {
+
+constexpr int kCalls = 100000;
+constexpr int kWarmUp = 10000;
+
+double Mb(std::uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
+
+// Stereo frames of the disk driver's output in which either channel is not silent.
+std::uint64_t SoundingFrames(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::int16_t> buffer(65536);
+  std::uint64_t sounding = 0;
+  while (in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size() * 2)) ||
+         in.gcount() > 0) {
+    const auto samples = static_cast<std::size_t>(in.gcount()) / 2;
+    for (std::size_t i = 0; i + 1 < samples; i += 2) sounding += (buffer[i] != 0 || buffer[i + 1] != 0) ? 1 : 0;
+  }
+  return sounding;
+}
+
+fixtures::WavSpec Cue(std::uint16_t channels, std::uint32_t rate, double seconds) {
+  fixtures::WavSpec spec;
+  spec.channels = channels;
+  spec.rate = rate;
+  spec.seconds = seconds;
+  return spec;
+}
+
+TEST(Soak, HundredThousandCuesLeaveMemoryFlat) {
+  fixtures::TempDir dir;
+  // At full speed the disk driver writes about 10 MB a second here; the file goes with the folder.
+  fixtures::UseHeadlessSdl(dir / "out.raw", 0);
+  ASSERT_TRUE(fixtures::WriteFile(dir / "short.wav", fixtures::Wav(Cue(1, 22050, 0.005))));
+  ASSERT_TRUE(fixtures::WriteFile(dir / "long.wav", fixtures::Wav(Cue(1, 22050, 0.5))));
+  ASSERT_TRUE(fixtures::WriteFile(dir / "stereo.wav", fixtures::Wav(Cue(2, 44100, 0.05))));
+  fixtures::WorkingDirectory cwd(dir.path());
+
+  const int allocationsBefore = SDL_GetNumAllocations();
+  auto rig = std::make_unique<fixtures::Rig>();
+  rig->Start();
+  const auto start = std::chrono::steady_clock::now();
+  std::uint64_t residentAfterWarmUp = 0;
+  std::uint64_t residentHighest = 0;
+  int allocationsAfterWarmUp = 0;
+  int waited = 0;
+  for (int i = 0; i < kCalls; ++i) {
+    // One call in fifty waits for its short cue (each wait costs SDL's event poll about a
+    // millisecond); the rest start a cue and let the next cut it off.
+    const bool wait = i % 50 == 0;
+    const char* name = wait ? "short.wav" : (i % 2 == 0 ? "long.wav" : "stereo.wav");
+    rig->sound().PlayCue(name, 0, wait);
+    waited += wait ? 1 : 0;
+    if (i % 1000 == 999) {
+      const std::uint64_t resident = fixtures::ResidentBytes();
+      if (i + 1 == kWarmUp) {
+        residentAfterWarmUp = resident;
+        allocationsAfterWarmUp = SDL_GetNumAllocations();
+      }
+      if (i + 1 > kWarmUp && resident > residentHighest) residentHighest = resident;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int allocationsAtEnd = SDL_GetNumAllocations();
+  const std::uint64_t residentAtEnd = fixtures::ResidentBytes();
+  rig.reset();
+  const int allocationsAfter = SDL_GetNumAllocations();
+
+  std::printf("soak: %d calls (%d waited) in %.2f s; resident %.2f MB after warm-up, %.2f MB highest, "
+              "%.2f MB at the end; SDL allocations %d before SDL started, %d after warm-up, %d at the end, %d after SDL_Quit\n",
+              kCalls, waited, seconds, Mb(residentAfterWarmUp), Mb(residentHighest),
+              Mb(residentAtEnd), allocationsBefore, allocationsAfterWarmUp, allocationsAtEnd,
+              allocationsAfter);
+  // The cues reached the device: at least every waited cue, whole.
+  const std::uint64_t sounding = SoundingFrames(dir / "out.raw");
+  std::printf("soak: %llu frames with sound in the device's output\n", static_cast<unsigned long long>(sounding));
+  EXPECT_GE(sounding, static_cast<std::uint64_t>(waited) * fixtures::FramesOf(Cue(1, 22050, 0.005)) * 9 / 10);
+  EXPECT_LE(residentHighest, residentAfterWarmUp + 2 * 1024 * 1024);
+  EXPECT_EQ(allocationsAtEnd, allocationsAfterWarmUp);
+  EXPECT_EQ(allocationsAfter, allocationsBefore);
+}
+
+}  // namespace
