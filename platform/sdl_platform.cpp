@@ -3,6 +3,7 @@
 #include "platform/sdl_platform.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/key_codes.h"
 #include "platform/mixer.h"
@@ -72,6 +73,15 @@ SdlPlatform::~SdlPlatform() { SDL_Quit(); }
 std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, std::string& why) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = Failed("SDL_InitSubSystem(SDL_INIT_VIDEO)");
+    return nullptr;
+  }
+  // With no display at all SDL falls back to its offscreen driver on its own: a window that no
+  // key can ever reach, so the game would speak its welcome and then wait for ever.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::strcmp(driver, "offscreen") == 0 &&
+      SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+    why = "there is no display to show it on";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   SDL_Window* window =

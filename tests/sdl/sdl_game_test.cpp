@@ -84,4 +84,11 @@ TEST_F(SdlGame, AnUnknownAudioDriverIsASoundDriverError) {
   EXPECT_NE(printed.find("Hollenby: Sound driver error.\n"), std::string::npos) << printed;
 }
 
+TEST_F(SdlGame, WithNoDisplayAtAllTheGameEndsInsteadOfWaitingForKeysThatCannotCome) {
+  unsetenv("SDL_VIDEODRIVER");  // DISPLAY and WAYLAND_DISPLAY are unset by the fixture
+  EXPECT_EQ(Play({}), 1);
+  EXPECT_EQ(messages, (Cues{"Hollenby: Cannot create the window: there is no display to show it on"}));
+  EXPECT_TRUE(Heard(true).empty());
+}
+
 }  // namespace
