@@ -28,6 +28,7 @@ void Mixer::Fill(std::int16_t* out, std::size_t samples) {
     out[i + 1] = Scaled(in[i + 1], voice->gainRight);
   }
   voice->position += count;
+  if (probe_ != nullptr) probe_->SamplesOut(*voice, voice->position - count, voice->position);
 
   if (voice->position >= voice->frames.size()) {
     // The last sample is out: the cue's status turns to stopped now, and the main thread,

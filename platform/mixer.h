@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/mix_probe.h"
+
 namespace platform {
 
 struct Voice {
@@ -31,10 +33,14 @@ class Mixer {
   // How long the current voice still sounds, or -1 when none does.
   int MillisecondsLeft() const;
 
+  // Null, as the game leaves it, costs one test per callback.
+  void SetProbe(MixProbe* probe) { probe_ = probe; }
+
  private:
   int rate_;
   Uint32 cueEndedEvent_;
   Voice* current_ = nullptr;
+  MixProbe* probe_ = nullptr;
 };
 
 }  // namespace platform

@@ -29,6 +29,9 @@ class SdlPlatform final : public Platform {
   // The SDL event the mixer posts when a cue has ended; tests wait on it too.
   std::uint32_t CueEndedEvent() const { return link_.cueEndedEvent; }
 
+  // Watches every sound device opened after this call; for measurements only.
+  void SetMixProbe(MixProbe* probe) { link_.probe = probe; }
+
  private:
   SdlPlatform() = default;
   void Dispatch(const SDL_Event& event, EventSink& sink);
