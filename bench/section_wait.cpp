@@ -81,7 +81,7 @@ int RunWaitEnd(BenchApp& app) {
   PrintRow("  of which: end event posted to PlayCue's return", Summarize(postToReturn), "ms", 3,
            "", "");
   PrintRow("Main-thread sleeps per waited 50 ms cue", Summarize(wakes), "", 0,
-           "(1: woken once, by the end)", "");
+           "(2: a timed wake near the end, then the callback's signal)", "");
   return 0;
 }
 
