@@ -45,12 +45,13 @@ int main(int argc, char** argv) {
       {"memory", true, bench::RunMemory},
       {"cpu-wait", true, [](bench::BenchApp& app) { return bench::RunCpu(app, false); }},
       {"cpu-poll", false, [](bench::BenchApp& app) { return bench::RunCpu(app, true); }},
+      {"periods", false, bench::RunPeriods},
   };
   const Entry* chosen = nullptr;
   for (const Entry& e : kSections)
     if (section == e.name) chosen = &e;
   if (chosen == nullptr) {
-    std::fprintf(stderr, "usage: hollenby_bench keys|wait-end|handler|memory|cpu-wait|cpu-poll\n");
+    std::fprintf(stderr, "usage: hollenby_bench keys|wait-end|handler|memory|cpu-wait|cpu-poll|periods\n");
     return 2;
   }
   if (!WriteCues()) return 1;

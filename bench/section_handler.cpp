@@ -1,5 +1,7 @@
 // Time inside PlayCue for a cue that is not waited for (read, decode, convert, hand over), and
 // resident memory over many cues.
+#include <SDL.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,11 +45,21 @@ int RunHandler(BenchApp& app) {
 
 int RunMemory(BenchApp& app) {
   constexpr int kCues = 10000;
+  // The reference: the device running for a few seconds (past the sound server's slow start),
+  // events handled, no cue played yet.
+  std::string why;
+  const Uint64 settled = SDL_GetTicks64() + 3000;
+  while (SDL_GetTicks64() < settled) {
+    if (!app.Platform().ProcessEvents(app, why)) return 1;
+  }
   const long baseline = ProcStatusKb("VmHWM:");
   long at1000 = 0;
   const auto& cues = audio::AllCues();
   for (int i = 1; i <= kCues; ++i) {
     app.Sound().PlayCue(cues[static_cast<std::size_t>(i) % cues.size()], 0, false);
+    SDL_Event event;  // as the game's idle loop would, between keys
+    while (SDL_PollEvent(&event) == 1) {
+    }
     if (i == 1000) at1000 = ProcStatusKb("VmRSS:");
     if (i % 1000 == 0)
       std::fprintf(stderr, "memory: after %5d cues VmRSS %ld kB, VmHWM %ld kB\n", i,

@@ -20,5 +20,6 @@ int RunWaitEnd(BenchApp& app);    // end of a waited cue to PlayCue's return
 int RunHandler(BenchApp& app);    // time inside PlayCue for cues of three lengths
 int RunMemory(BenchApp& app);     // resident memory over 10,000 cues
 int RunCpu(BenchApp& app, bool poll);  // CPU while a cue is waited, or polled as a comparison
+int RunPeriods(BenchApp& app);    // the bare SDL device's CPU at several periods
 
 }  // namespace bench
