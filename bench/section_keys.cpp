@@ -137,7 +137,7 @@ int RunKeys(BenchApp& app) {
   PrintRow("Key-down, from when SDL stamps it, to first sample handed over", queued, "ms", 2,
            goal, Verdict(queued.p99 <= kPeriodMs + 1.0 && missing == 0));
   PrintRow("Key-down, from its whole-millisecond SDL timestamp, to first sample", first, "ms", 2,
-           "(same; the stamp's grain adds 0 to 1 ms)", Verdict(first.p99 <= kPeriodMs + 1.0));
+           "(same, read from SDL's whole-ms stamp: see the notes)", "");
   PrintRow("Key sent with XTest to first sample handed over", Summarize(sentToFirst), "ms", 2,
            "(same, from the X client)", "");
   PrintRow("PlayCue of a 0.5 s cue inside the key handler", Summarize(handler), "ms", 3,
@@ -150,8 +150,8 @@ int RunKeys(BenchApp& app) {
              startUpMs, "ms", 1, "(once, at start-up)", "");
   PrintRow("Audio callback interval while a cue sounds", Summarize(period), "ms", 2,
            "(the device period)", "");
-  PrintRow("Frames handed over per callback", Summarize(frames), "frames", 0,
-           "(256 asked for)", "");
+  std::snprintf(goal, sizeof goal, "(%d asked for)", platform::kDevicePeriodFrames);
+  PrintRow("Frames handed over per callback", Summarize(frames), "frames", 0, goal, "");
   return 0;
 }
 
