@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Measures how quickly the game answers a key, what its waits cost and how much memory it holds,
 # next to the alternatives, on a private X server and PulseAudio null sink; prints the table.
-#   scripts/bench.sh              every section (about ten minutes)
+#   scripts/bench.sh              every section (about ten minutes), as Markdown on stdout
 #   scripts/bench.sh keys onset   only the named sections
-# Sections: keys wait-end handler memory cpu-wait cpu-poll onset
+# Sections: keys wait-end handler memory cpu-wait cpu-poll periods onset
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,7 +26,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLLENBY_BENCH=ON >/dev/
 cmake --build build -j "$(nproc)" >/dev/null
 
 sections=("$@")
-[ ${#sections[@]} -gt 0 ] || sections=(keys wait-end handler memory cpu-wait cpu-poll onset)
+[ ${#sections[@]} -gt 0 ] || sections=(keys wait-end handler memory cpu-wait cpu-poll periods onset)
 
 # A private desktop: an X server on a free display and a sound server with a null sink.
 work=$(mktemp -d)
@@ -60,11 +60,21 @@ mkdir "$work/cues"
 cp build/cues/*.wav "$work/cues/"
 cd "$work/cues"
 
+echo "## Machine"
+echo
+echo "- Run: $(date -u '+%Y-%m-%d %H:%M UTC'), \`scripts/bench.sh ${*:-}\` at commit $(git -C "$root" rev-parse --short HEAD)"
+echo "- CPU: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1)"
+echo "- Kernel: $(uname -sr)"
+echo "- SDL $(sdl2-config --version), SDL_mixer $(dpkg-query -W -f='${Version}' libsdl2-mixer-dev 2>/dev/null), $(pulseaudio --version), Xvfb $(dpkg-query -W -f='${Version}' xvfb)"
+echo "- Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "## Figures"
+echo
 echo "| Figure | Samples | Median | p95 | p99 | Max | Goal | Verdict |"
 echo "|---|---|---|---|---|---|---|---|"
 for s in "${sections[@]}"; do
   case "$s" in
-    onset) python3 "$root/bench/onset.py" "$root/build" ;;
+    onset) /usr/bin/python3 "$root/bench/onset.py" "$root/build" ;;
     *) "$root/build/bench/hollenby_bench" "$s" ;;
   esac
 done
