@@ -39,6 +39,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP  # through the EXIT trap, so no server is left behind
 # A display number of its own, well clear of the low numbers other X servers on the machine pick.
 for _ in $(seq 50); do
   n=$((200 + RANDOM % 800))
