@@ -102,7 +102,7 @@ int RunKeys(BenchApp& app) {
   }
 
   const std::vector<Stretch> stretches = app.Probe().Snapshot();
-  std::vector<double> toFirst, pushedToFirst, sentToFirst, cutOff, handler, period, frames;
+  std::vector<double> stampGrain, toFirst, pushedToFirst, sentToFirst, cutOff, handler, period, frames;
   std::size_t j = 0, missing = 0;
   for (std::size_t i = 0; i < seen.size(); ++i) {
     handler.push_back(Ms(seen[i].handled, seen[i].returned));
@@ -116,6 +116,7 @@ int RunKeys(BenchApp& app) {
     }
     const Stretch& first = stretches[j];
     toFirst.push_back(ticks.TicksAt(first.at) - seen[i].sdlTicks);
+    stampGrain.push_back(ticks.TicksAt(seen[i].pushed) - seen[i].sdlTicks);
     if (toFirst.back() > 15) std::fprintf(stderr, "keys: key-down %zu: %.1f ms\n", i, toFirst.back());
     pushedToFirst.push_back(Ms(seen[i].pushed, first.at));
     sentToFirst.push_back(Ms(sent[i], first.at));
@@ -138,6 +139,8 @@ int RunKeys(BenchApp& app) {
            goal, Verdict(queued.p99 <= kPeriodMs + 1.0 && missing == 0));
   PrintRow("Key-down, from its whole-millisecond SDL timestamp, to first sample", first, "ms", 2,
            "(same, read from SDL's whole-ms stamp: see the notes)", "");
+  PrintRow("  the stamping moment less the stamp, in SDL ticks", Summarize(stampGrain), "ms", 2,
+           "(0 to 1 if the stamp were the floor)", "");
   PrintRow("Key sent with XTest to first sample handed over", Summarize(sentToFirst), "ms", 2,
            "(same, from the X client)", "");
   PrintRow("PlayCue of a 0.5 s cue inside the key handler", Summarize(handler), "ms", 3,
