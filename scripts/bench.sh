@@ -50,8 +50,11 @@ xvfb_pid=$!
 export DISPLAY=:$n
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 unset PULSE_SERVER
+# The end-to-end tests' sound server: a 48 kHz null sink, no real-time or raised priority.
 pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \
-  --load="module-null-sink sink_name=cap" --load=module-native-protocol-unix \
+  --realtime=no --high-priority=no --no-cpu-limit \
+  --load="module-null-sink sink_name=cap rate=48000" \
+  --load="module-native-protocol-unix auth-anonymous=1" \
   --log-target=file:"$XDG_RUNTIME_DIR/pa.log"
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
 export SDL_AUDIODRIVER=pulseaudio SDL_VIDEODRIVER=x11
