@@ -7,6 +7,8 @@ ratio to the game's. Needs DISPLAY and the sound server of scripts/bench.sh, run
 game's cue names can be written to.
 
 usage: onset.py BUILD_DIR
+  ONSET_ONLY=text   runs only the players whose name holds the text (e.g. "game")
+  ONSET_DEBUG=1     prints every latency and gap on standard error
 """
 import os
 import struct
