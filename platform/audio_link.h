@@ -7,11 +7,13 @@
 namespace platform {
 
 class Mixer;
+class MixProbe;
 
 struct AudioLink {
   std::uint32_t device = 0;         // SDL's id of our output device; 0 while none is open
   Mixer* mixer = nullptr;           // the open device's mixer
   std::uint32_t cueEndedEvent = 0;  // the SDL event the mixer posts when a cue's last sample is out
+  MixProbe* probe = nullptr;        // handed to each device's mixer; null but in measurements
 };
 
 }  // namespace platform

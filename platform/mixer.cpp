@@ -16,6 +16,13 @@ std::int16_t Scaled(std::int16_t sample, float gain) {
 
 }  // namespace
 
+Mixer::Mixer(int rate, Uint32 cueEndedEvent)
+    : rate_(rate), cueEndedEvent_(cueEndedEvent), cueEndedSignal_(SDL_CreateSemaphore(0)) {}
+
+Mixer::~Mixer() {
+  if (cueEndedSignal_ != nullptr) SDL_DestroySemaphore(cueEndedSignal_);
+}
+
 void Mixer::Fill(std::int16_t* out, std::size_t samples) {
   std::memset(out, 0, samples * sizeof *out);
   Voice* voice = current_;
@@ -28,6 +35,7 @@ void Mixer::Fill(std::int16_t* out, std::size_t samples) {
     out[i + 1] = Scaled(in[i + 1], voice->gainRight);
   }
   voice->position += count;
+  if (probe_ != nullptr) probe_->SamplesOut(*voice, voice->position - count, voice->position);
 
   if (voice->position >= voice->frames.size()) {
     // The last sample is out: the cue's status turns to stopped now, and the main thread,
@@ -37,6 +45,7 @@ void Mixer::Fill(std::int16_t* out, std::size_t samples) {
     SDL_Event ended{};
     ended.type = cueEndedEvent_;
     SDL_PushEvent(&ended);
+    if (cueEndedSignal_ != nullptr) SDL_SemPost(cueEndedSignal_);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/mix_probe.h"
+
 namespace platform {
 
 struct Voice {
@@ -20,7 +22,10 @@ struct Voice {
 
 class Mixer {
  public:
-  Mixer(int rate, Uint32 cueEndedEvent) : rate_(rate), cueEndedEvent_(cueEndedEvent) {}
+  Mixer(int rate, Uint32 cueEndedEvent);
+  ~Mixer();
+  Mixer(const Mixer&) = delete;
+  Mixer& operator=(const Mixer&) = delete;
 
   // Called on the audio thread with the device locked.
   void Fill(std::int16_t* out, std::size_t samples);
@@ -31,10 +36,20 @@ class Mixer {
   // How long the current voice still sounds, or -1 when none does.
   int MillisecondsLeft() const;
 
+  // Posted by the callback as a cue's last sample goes out, next to the event: a thread blocked
+  // on it wakes at once, where the event's wake-up may first travel through the window system.
+  // Null if it could not be created; then only the event wakes a wait.
+  SDL_sem* CueEndedSignal() const { return cueEndedSignal_; }
+
+  // Null, as the game leaves it, costs one test per callback.
+  void SetProbe(MixProbe* probe) { probe_ = probe; }
+
  private:
   int rate_;
   Uint32 cueEndedEvent_;
+  SDL_sem* cueEndedSignal_;
   Voice* current_ = nullptr;
+  MixProbe* probe_ = nullptr;
 };
 
 }  // namespace platform

@@ -160,6 +160,7 @@ class SdlSoundRoot final : public SoundRoot {
   std::unique_ptr<SoundDevice> CreateSoundDevice(const std::string& deviceId,
                                                  std::string& why) override {
     auto mixer = std::make_unique<Mixer>(kDeviceRate, link_.cueEndedEvent);
+    mixer->SetProbe(link_.probe);
     SDL_AudioSpec want{};
     want.freq = kDeviceRate;
     want.format = AUDIO_S16SYS;

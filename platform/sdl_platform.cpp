@@ -149,9 +149,35 @@ bool SdlPlatform::ProcessEvents(EventSink& sink, std::string&) {
   // The mixer posts an event at the end of the cue, so this sleeps until then or until a key.
   // The timeout is only a safety net, should that event be lost to a full queue.
   constexpr int kSafetyMs = 50;
-  const int left = CueMillisecondsLeft();
+  // Frames go out a period at a time, ahead of playing: within the final stretch, the callback
+  // that hands over a cue's last sample is near. The event wait aims a little short of it, so
+  // that it never turns into a string of tiny timeouts while the count of frames left stands.
+  constexpr int kPeriodMs = kDevicePeriodFrames * 1000 / kDeviceRate + 1;
+  constexpr int kFinalStretchMs = 3 * kPeriodMs;
+  int left = -1;
+  SDL_sem* ended = nullptr;
+  if (link_.mixer != nullptr) {
+    SDL_LockAudioDevice(link_.device);
+    left = link_.mixer->MillisecondsLeft();
+    ended = link_.mixer->CueEndedSignal();
+    // The callback is held off, so a post still pending is from a cue that is over.
+    if (ended != nullptr && left >= 0) {
+      while (SDL_SemTryWait(ended) == 0) {
+      }
+    }
+    SDL_UnlockAudioDevice(link_.device);
+  }
+  if (ended != nullptr && left >= 0 && left <= kFinalStretchMs) {
+    // The end is near: sleep on the callback's own signal, which wakes this thread directly
+    // rather than through the window system; what arrived meanwhile is handled right after.
+    SDL_SemWaitTimeout(ended, static_cast<Uint32>(left + kSafetyMs));
+    DispatchPending(sink);
+    return true;
+  }
+  int timeout = kSafetyMs;
+  if (left >= 0) timeout = ended != nullptr ? left - 2 * kPeriodMs : left + kSafetyMs;
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, (left < 0 ? 0 : left) + kSafetyMs) == 1) Dispatch(event, sink);
+  if (SDL_WaitEventTimeout(&event, timeout) == 1) Dispatch(event, sink);
   DispatchPending(sink);
   return true;
 }

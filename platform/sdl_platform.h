@@ -29,6 +29,9 @@ class SdlPlatform final : public Platform {
   // Whether a cue is sounding now, for a caller that wants to let it finish.
   bool CueSounding() const;
 
+  // Watches every sound device opened after this call; for measurements only.
+  void SetMixProbe(MixProbe* probe) { link_.probe = probe; }
+
  private:
   SdlPlatform() = default;
   void Dispatch(const SDL_Event& event, EventSink& sink);

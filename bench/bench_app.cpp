@@ -1,0 +1,55 @@
+// Sets up the real SdlPlatform and Sound for a benchmark section.
+#include "bench/bench_app.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "platform/program_end.h"
+
+namespace bench {
+
+BenchApp::BenchApp(std::size_t probeCapacity) : probe_(probeCapacity) {}
+BenchApp::~BenchApp() = default;
+
+bool BenchApp::Start(bool withSound, std::string& why) {
+  platform_ = platform::SdlPlatform::Create(why);
+  if (!platform_) return false;
+  if (probe_.Capacity() > 0) platform_->SetMixProbe(&probe_);
+  window_ = platform_->CreateMainWindow({"Hollenby bench", 312, 213}, why);
+  if (!window_) return false;
+  sound_ = std::make_unique<audio::Sound>(*platform_, *this);
+  if (withSound) sound_->InitSound(*window_);
+  if (!window_->Show(why)) return false;
+  const Uint64 deadline = SDL_GetTicks64() + 5000;
+  while (SDL_GetKeyboardFocus() == nullptr) {
+    if (SDL_GetTicks64() > deadline) {
+      why = "the window never got the keyboard focus";
+      return false;
+    }
+    if (!platform_->ProcessEvents(*this, why)) return false;
+  }
+  return true;
+}
+
+void BenchApp::KeyDown(platform::KeyCode key) {
+  if (onKey) onKey(key);
+}
+
+void BenchApp::CloseRequested() { platform::Fatal("the window was closed during a benchmark"); }
+
+void BenchApp::SoundDeviceLost() { platform::Fatal("the sound device was lost"); }
+
+long ProcStatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(field);
+  while (std::getline(status, line)) {
+    if (line.compare(0, n, field) == 0) return std::stol(line.substr(n));
+  }
+  return -1;
+}
+
+}  // namespace bench

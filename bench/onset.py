@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""Key to onset at the sound server: keys go through the X server (XTest) to a player, and the
+PulseAudio null sink's monitor is recorded; each key's latency is the time from the key to its
+cue's first loud sample in the recording. Runs the game itself and the alternatives (paplay per
+cue, SDL_mixer at its documented chunk sizes) the same way, and prints table rows with each one's
+ratio to the game's. Needs DISPLAY and the sound server of scripts/bench.sh, run in a folder the
+game's cue names can be written to.
+
+usage: onset.py BUILD_DIR
+  ONSET_ONLY=text   runs only the players whose name holds the text (e.g. "game")
+  ONSET_DEBUG=1     prints every latency and gap on standard error
+"""
+import os
+import struct
+import subprocess
+import sys
+import threading
+import time
+import wave
+
+import numpy as np
+
+RATE = 22050
+THRESHOLD = 2000          # a tone cue is at 16,000; silence is 0
+QUIET_BEFORE = 0.010      # an onset follows at least this much silence
+PRESSES = 120
+CUE_SECONDS = 0.06
+
+
+def write_cue_pack(folder):
+    """Every name the game plays, as a short tone that is loud from its first sample."""
+    os.makedirs(folder, exist_ok=True)
+    n = int(CUE_SECONDS * RATE)
+    tone = (16000 * np.cos(2 * np.pi * 1000 * np.arange(n) / RATE)).astype('<i2')
+    names = ['welcome', 'selected', 'correct', 'playagain', 'yes', 'no', 'sorry', 'high', 'low',
+             'GameOver', 'thanks'] + [str(i) for i in range(1, 11)] + [f'win{i}' for i in range(1, 7)]
+    for name in names:
+        with wave.open(os.path.join(folder, name + '.wav'), 'wb') as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(RATE)
+            w.writeframes(tone.tobytes())
+
+
+class Recorder:
+    """parec on the null sink's monitor; remembers when each chunk arrived."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(
+            ['parec', '-d', 'cap.monitor', '--format=s16le', '--channels=1', f'--rate={RATE}',
+             '--latency-msec=5', '--file-format=raw'], stdout=subprocess.PIPE)
+        self.data = bytearray()
+        self.arrivals = []  # (monotonic ns, total bytes so far)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        fd = self.proc.stdout.fileno()
+        while True:
+            chunk = os.read(fd, 65536)
+            now = time.monotonic_ns()
+            if not chunk:
+                return
+            self.data += chunk
+            self.arrivals.append((now, len(self.data)))
+
+    def samples(self):
+        return np.frombuffer(bytes(self.data[:len(self.data) // 2 * 2]), dtype='<i2')
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=5)
+        self.thread.join(timeout=5)
+
+    def sample_times(self, indices, window=0.5):
+        """Monotonic ns of each sample index: for the chunks that end within `window` seconds
+        after it, each chunk's arrival less the samples after the index gives a time no earlier
+        than the true one; the smallest takes the delivery's jitter out and leaves its least
+        delay in. Done locally, so that the sink's clock may drift against ours."""
+        t = np.array([a for a, _ in self.arrivals], dtype=np.float64)
+        b = np.array([n // 2 for _, n in self.arrivals], dtype=np.float64)
+        first_of = t - b * 1e9 / RATE  # per chunk: the implied time of sample 0
+        out = []
+        for s in indices:
+            lo = np.searchsorted(b, s, side='right')
+            hi = np.searchsorted(b, s + window * RATE, side='right')
+            if lo >= len(b):
+                out.append(np.nan)
+                continue
+            out.append(first_of[lo:max(hi, lo + 1)].min() + s * 1e9 / RATE)
+        return np.array(out)
+
+    def drift_ms(self):
+        """How far the implied time of sample 0 moves from the first second to the last."""
+        t = np.array([a for a, _ in self.arrivals], dtype=np.float64)
+        b = np.array([n // 2 for _, n in self.arrivals], dtype=np.float64)
+        first_of = t - b * 1e9 / RATE
+        head, tail = b < RATE, b > b[-1] - RATE
+        return (first_of[tail].min() - first_of[head].min()) / 1e6
+
+
+def onsets(x):
+    loud = np.abs(x.astype(np.int32)) > THRESHOLD
+    idx = np.flatnonzero(loud)
+    if idx.size == 0:
+        return idx
+    gaps = np.diff(idx, prepend=-10**9)
+    return idx[gaps > QUIET_BEFORE * RATE]
+
+
+def wait_for(predicate, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(0.05)
+    raise RuntimeError('timed out waiting for ' + what)
+
+
+def silent_for(rec, seconds):
+    x = rec.samples()
+    n = int(seconds * RATE)
+    return x.size > n and np.all(np.abs(x[-n:].astype(np.int32)) < THRESHOLD)
+
+
+def measure(build, name, command, gap_ms, ready):
+    rec = Recorder()
+    player = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        ready(player, rec)
+        keys = subprocess.run([os.path.join(build, 'bench', 'bench_keys'), str(PRESSES),
+                               str(gap_ms[0]), str(gap_ms[1])],
+                              capture_output=True, text=True, timeout=PRESSES * gap_ms[1] / 1000 + 30)
+        if keys.returncode != 0:
+            raise RuntimeError('bench_keys: ' + keys.stderr.strip())
+        pressed = [int(line) for line in keys.stdout.split()]
+        time.sleep(1.5)  # the last cue sounds
+    finally:
+        player.terminate()
+        try:
+            player.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            player.kill()
+        rec.stop()
+    x = rec.samples()
+    edges = onsets(x)
+    edge_ns = rec.sample_times(edges)
+    latencies, missed, e = [], 0, 0
+    for i, p in enumerate(pressed):
+        limit = pressed[i + 1] if i + 1 < len(pressed) else p + 2e9
+        while e < len(edge_ns) and edge_ns[e] < p:
+            e += 1
+        if e < len(edge_ns) and edge_ns[e] < limit:
+            latencies.append((edge_ns[e] - p) / 1e6)
+            e += 1
+        else:
+            missed += 1
+    if os.environ.get('ONSET_DEBUG'):
+        print(name, 'latencies', ' '.join(f'{v:.0f}' for v in latencies), file=sys.stderr)
+        print(name, 'press gaps', ' '.join(f'{(b - a) / 1e6:.0f}' for a, b in zip(pressed, pressed[1:]))[:400], file=sys.stderr)
+        print(name, 'edges', len(edges), 'chunks', len(rec.arrivals), 'drift ms', rec.drift_ms(), file=sys.stderr)
+    if missed:
+        print(f'onset: {name}: {missed} of {len(pressed)} keys found no onset before the next key',
+              file=sys.stderr)
+    return np.array(latencies), missed
+
+
+def game_ready(player, rec):
+    # The game plays its welcome, "selected" and "1" and then waits for keys.
+    wait_for(lambda: onsets(rec.samples()).size >= 1 and silent_for(rec, 0.5), 20, 'the game to start')
+    time.sleep(0.3)
+
+
+def alt_ready(player, rec):
+    line = player.stdout.readline().strip()
+    if line != 'ready':
+        raise RuntimeError('the alternative player did not start: ' + player.stderr.read())
+    time.sleep(2.5)  # past the sound server's slow first start (see BENCHMARKS.md)
+
+
+def pct(a, q):
+    return float(np.percentile(a, q, method='inverted_cdf'))
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    folder = os.path.join(os.getcwd(), 'onset_cues')
+    write_cue_pack(folder)
+    os.chdir(folder)
+    alt = os.path.join(build, 'bench', 'hollenby_alt')
+    candidates = [
+        ('the game (hollenby)', [os.path.join(build, 'hollenby')], (150, 250), game_ready),
+        ('paplay spawned per cue', [alt, 'paplay', '2.wav'], (700, 800), alt_ready),
+    ] + [(f'SDL_mixer Mix_PlayChannel, chunk {c}', [alt, 'mixer', str(c), '2.wav'], gaps, alt_ready)
+         for c, gaps in ((1024, (250, 350)), (2048, (350, 450)), (4096, (600, 700)))]
+    only = os.environ.get('ONSET_ONLY')
+    if only:
+        candidates = [c for c in candidates if only in c[0]]
+    ours = None
+    for name, command, gaps, ready in candidates:
+        lat, missed = measure(build, name, command, gaps, ready)
+        if lat.size == 0:
+            print(f'| Key to onset at the sound server: {name} | 0 | | | | | | no onsets |')
+            continue
+        med, p95, p99, mx = pct(lat, 50), pct(lat, 95), pct(lat, 99), float(lat.max())
+        if ours is None:
+            ours = (med, p95)
+            goal, verdict = 'p95 <= 20 ms', ('met' if p95 <= 20 and missed == 0 else '**missed**')
+        else:
+            goal, verdict = f'(x {med / ours[0]:.1f} median, x {p95 / ours[1]:.1f} p95 of the game\'s)', ''
+        print(f'| Key to onset at the sound server: {name} | {lat.size} | {med:.1f} ms | {p95:.1f} ms '
+              f'| {p99:.1f} ms | {mx:.1f} ms | {goal} | {verdict} |', flush=True)
+
+
+if __name__ == '__main__':
+    main()

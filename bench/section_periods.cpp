@@ -1,0 +1,66 @@
+// What the bare SDL device costs at each period, with a callback that only writes silence: the
+// floor under the game's own CPU figure, and the measurement the device period was chosen from.
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "bench/clock.h"
+#include "bench/sections.h"
+#include "bench/stats.h"
+#include "bench/thread_stats.h"
+
+namespace bench {
+
+namespace {
+
+std::atomic<int> g_callbacks{0};
+
+void SDLCALL Silence(void*, Uint8* stream, int len) {
+  std::memset(stream, 0, static_cast<std::size_t>(len));
+  ++g_callbacks;
+}
+
+}  // namespace
+
+int RunPeriods(BenchApp&) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "periods: SDL_InitSubSystem(SDL_INIT_AUDIO): %s\n", SDL_GetError());
+    return 1;
+  }
+  static const Uint16 kPeriods[] = {128, 192, 256, 512, 1024};
+  for (Uint16 frames : kPeriods) {
+    SDL_AudioSpec want{};
+    want.freq = 22050;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = frames;
+    want.callback = Silence;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+      std::fprintf(stderr, "periods: SDL_OpenAudioDevice: %s\n", SDL_GetError());
+      return 1;
+    }
+    SDL_PauseAudioDevice(device, 0);
+    SDL_Delay(2500);  // past the sound server's slow start
+    const int callbacksBefore = g_callbacks;
+    const double cpuBefore = ProcessCpuMs();
+    const std::uint64_t from = Now();
+    SDL_Delay(4000);
+    const double cpu = ProcessCpuMs() - cpuBefore;
+    const double wall = Ms(from, Now());
+    const int callbacks = g_callbacks - callbacksBefore;
+    SDL_CloseAudioDevice(device);
+    char figure[96], count[32];
+    std::snprintf(figure, sizeof figure, "Bare SDL device, %u frames (%.1f ms): CPU of the process",
+                  frames, 1000.0 * frames / 22050);
+    std::snprintf(count, sizeof count, "%d callbacks", callbacks);
+    PrintValue(figure, count, 100.0 * cpu / wall, "%", 2, "(the floor at this period)", "");
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return 0;
+}
+
+}  // namespace bench
