@@ -28,6 +28,8 @@ class SdlPlatform final : public Platform {
 
   // Whether a cue is sounding now, for a caller that wants to let it finish.
   bool CueSounding() const;
+  // The SDL event the mixer posts when a cue has ended, for measurements that watch for it.
+  std::uint32_t CueEndedEvent() const { return link_.cueEndedEvent; }
 
   // Watches every sound device opened after this call; for measurements only.
   void SetMixProbe(MixProbe* probe) { link_.probe = probe; }
