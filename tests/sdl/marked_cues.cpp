@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "audio/cue_catalogue.h"
-#include "tests/support/wav_writer.h"
+#include "tests/robust/cue_fixtures.h"
 
 namespace sdltest {
 
@@ -27,10 +27,14 @@ int FirstSampleOf(std::size_t cue) { return kBase + kStride * static_cast<int>(c
 void WriteMarkedCues(const std::string& dir) {
   const auto& cues = audio::AllCues();
   for (std::size_t k = 0; k < cues.size(); ++k) {
-    std::vector<std::int16_t> samples(kMarkedCueFrames);
-    for (int i = 0; i < kMarkedCueFrames; ++i) samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(FirstSampleOf(k) + i);
-    if (!support::WriteWav16(dir + "/" + cues[k], 22050, 1, samples))
-      throw std::runtime_error("cannot write " + cues[k]);
+    fixtures::Bytes samples;
+    for (int i = 0; i < kMarkedCueFrames; ++i) {
+      const auto sample = fixtures::Le16(static_cast<std::uint32_t>(FirstSampleOf(k) + i));
+      samples.insert(samples.end(), sample.begin(), sample.end());
+    }
+    const auto wav = fixtures::Riff(fixtures::Concat(
+        {fixtures::Chunk("fmt ", fixtures::FormatBody(1, 1, 22050, 16)), fixtures::Chunk("data", samples)}));
+    if (!fixtures::WriteFile(dir + "/" + cues[k], wav)) throw std::runtime_error("cannot write " + cues[k]);
   }
 }
 
