@@ -5,6 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300
-scripts/test-sanitize.sh
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300 | tee "$logs/tests.txt"
+scripts/test-sanitize.sh | tee "$logs/sanitized.txt"
 scripts/fuzz.sh 60
+# One closing line over both runs, so that the end of a long log tells the outcome.
+awk '/tests passed, .* tests failed out of/ { total += $NF; failed += $4 }
+     /^[[:space:]]*[0-9]+ - .*\(Skipped\)$/ { skipped++ }
+     END { printf "tests: %d passed, %d failed, %d skipped\n", total - failed - skipped, failed, skipped }' \
+  "$logs"/*.txt
