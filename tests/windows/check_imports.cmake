@@ -1,5 +1,6 @@
 # Fails unless every DLL that EXE imports (objdump -p) is one that Windows itself provides.
 # Usage: cmake -DEXE=hollenby.exe -DOBJDUMP=i686-w64-mingw32-objdump -P check_imports.cmake
+cmake_minimum_required(VERSION 3.25)
 set(system_dlls
   advapi32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll
   setupapi.dll shell32.dll user32.dll version.dll winmm.dll)

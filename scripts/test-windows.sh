@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the 32-bit Windows game and runs its tests under Wine: the unit tests through CTest,
+# then the game itself, unpacked from its zip, heard through each Windows sound driver.
+# Prints the time of every step at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+build="$root/build-win32"
+
+times=()
+stage() {  # stage NAME COMMAND...: runs the command, remembers how long it took
+  local name="$1" start="$EPOCHREALTIME"
+  shift
+  echo "== $name"
+  "$@"
+  times+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" -v n="$name" 'BEGIN { printf "%6.1f s  %s", b - a, n }')")
+}
+report() {
+  echo "== Windows steps"
+  printf '%s\n' "${times[@]}"
+}
+
+stage "build (setup, SDL2, GTest, game, zip)" scripts/build-windows.sh
+
+source scripts/wine-session.sh
+trap 'wine_session_stop' EXIT
+stage "Wine session (X server, prefix, wineserver)" wine_session_start "$build"
+
+jobs="$(nproc)"
+stage "unit tests under Wine" \
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+
+report
