@@ -20,7 +20,23 @@ report() {
   printf '%s\n' "${times[@]}"
 }
 
+# The download as a player gets it: every cue of the phrase table beside the .exe and its README.
+unpack_zip() {
+  local zip folder name
+  zip="$(ls "$build"/hollenby-*-win32.zip)"
+  rm -rf "$build/unpacked"
+  mkdir -p "$build/unpacked"
+  unzip -q "$zip" -d "$build/unpacked"
+  folder="$build/unpacked/$(basename "$zip" .zip)"
+  for name in hollenby.exe README.txt $(tail -n +2 tools/phrases.tsv | cut -f1); do
+    [ -f "$folder/$name" ] || { echo "$zip lacks $name" >&2; return 1; }
+  done
+  game_exe="$folder/hollenby.exe"
+  echo "$zip holds hollenby.exe, README.txt and $(ls "$folder"/*.wav | wc -l) cues"
+}
+
 stage "build (setup, SDL2, GTest, game, zip)" scripts/build-windows.sh
+stage "zip contents" unpack_zip
 
 source scripts/wine-session.sh
 trap 'wine_session_stop' EXIT

@@ -1,8 +1,10 @@
 # Sourced, not run: a private Wine session for the Windows tests, on an X server of its own.
 #   wine_session_start BUILD_DIR   32-bit prefix in BUILD_DIR/wine-prefix (booted once and kept),
-#                                  Xvfb on a free display, a virtual desktop (a window close then
-#                                  does not stall without a window manager), one wineserver kept
-#                                  running so that each program starts in about a second
+#                                  Xvfb on a free display, one wineserver kept running so that
+#                                  each program starts in about a second
+# Each Windows window is an X window of its own, as the Linux game's is, so the same checks find
+# it (Wine's virtual desktop would put them all inside one). Without a window manager Wine waits
+# about 2 s for each window to be withdrawn when it closes.
 #   wine_session_stop              ends the wineserver and the X server started here
 # Exports WINEPREFIX, WINEARCH, WINEDEBUG and DISPLAY for whatever runs in between.
 
@@ -26,8 +28,6 @@ wine_session_start() {
   if [ ! -f "$WINEPREFIX/.booted" ]; then
     rm -rf "$WINEPREFIX"
     wineboot --init >/dev/null 2>&1 || { echo "wine-session: wineboot failed" >&2; return 1; }
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
     wineserver -w
     touch "$WINEPREFIX/.booted"
     echo "wine-session: prefix booted in $((SECONDS - start)) s" >&2
