@@ -3,15 +3,22 @@
 # The .exe is build-win32/hollenby.exe, the download build-win32/hollenby-<version>-win32.zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/setup-windows.sh
+source scripts/stage-timer.sh
 build=build-win32
-read -r -a deps <<<"$(scripts/windows-deps.sh "$build")"
-# The tests run under Wine, and list themselves when CTest runs rather than at build time.
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-  -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "${deps[@]}" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
-  --no-warn-unused-cli >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc)}"
-(cd "$build" && cpack -G ZIP >/dev/null)
+
+configure() {
+  local deps
+  read -r -a deps <<<"$(scripts/windows-deps.sh "$build")"
+  # The tests run under Wine, and list themselves when CTest runs rather than at build time.
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+    -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "${deps[@]}" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+    --no-warn-unused-cli >/dev/null
+}
+
+stage "packages" bash -c 'scripts/setup.sh && scripts/setup-windows.sh'
+stage "SDL2 and GTest for Windows, configure" configure
+stage "game and tests" cmake --build "$build" -j "${JOBS:-$(nproc)}"
+stage "zip" bash -c "cd $build && cpack -G ZIP >/dev/null"
 echo "Built $build/hollenby.exe and $(ls "$build"/hollenby-*-win32.zip)"
+stage_report "Windows build steps"

@@ -7,18 +7,7 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 build="$root/build-win32"
 
-times=()
-stage() {  # stage NAME COMMAND...: runs the command, remembers how long it took
-  local name="$1" start="$EPOCHREALTIME"
-  shift
-  echo "== $name"
-  "$@"
-  times+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" -v n="$name" 'BEGIN { printf "%6.1f s  %s", b - a, n }')")
-}
-report() {
-  echo "== Windows steps"
-  printf '%s\n' "${times[@]}"
-}
+source scripts/stage-timer.sh
 
 # The download as a player gets it: every cue of the phrase table beside the .exe and its README.
 unpack_zip() {
@@ -35,7 +24,7 @@ unpack_zip() {
   echo "$zip holds hollenby.exe, README.txt and $(ls "$folder"/*.wav | wc -l) cues"
 }
 
-stage "build (setup, SDL2, GTest, game, zip)" scripts/build-windows.sh
+scripts/build-windows.sh
 stage "zip contents" unpack_zip
 
 source scripts/wine-session.sh
@@ -46,4 +35,4 @@ jobs="$(nproc)"
 stage "unit tests under Wine" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 
-report
+stage_report "Windows test steps"
