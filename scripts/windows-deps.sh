@@ -21,7 +21,7 @@ compiler="$(dpkg-query -W -f='${Version}' g++-mingw-w64-i686-posix)"
 # --- Debian's SDL2 source, through apt options that point only inside the build tree ---------
 apt_dir="$deps/apt"
 mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] ${DEBIAN_MIRROR:-http://deb.debian.org/debian} ${DEBIAN_SUITE:-bookworm} main" \
+echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
   >"$apt_dir/sources.list"
 apt_opts=(
   -o Dir::Etc::SourceList="$apt_dir/sources.list"
@@ -33,15 +33,18 @@ apt_opts=(
   -qq
 )
 sdl_version() { apt-cache "${apt_opts[@]}" showsrc libsdl2 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -1 || true; }
+sdl_prefix_for() { echo "$deps/sdl2-$1-mingw-$compiler"; }
+
+# The index kept from the last build names the version; a build to come reads it afresh first.
 sdl="$(sdl_version)"
-if [ -z "$sdl" ]; then
+if [ -z "$sdl" ] || [ ! -f "$(sdl_prefix_for "$sdl")/.built" ]; then
   log "reading the libsdl2 source index"
   apt-get "${apt_opts[@]}" update
   sdl="$(sdl_version)"
 fi
 [ -n "$sdl" ] || { log "no libsdl2 source package in the index"; exit 1; }
+sdl_prefix="$(sdl_prefix_for "$sdl")"
 
-sdl_prefix="$deps/sdl2-$sdl-mingw-$compiler"
 if [ -f "$sdl_prefix/.built" ]; then
   log "SDL2 $sdl: cached"
 else
@@ -50,6 +53,7 @@ else
   src="$deps/src/sdl2-$sdl"
   rm -rf "$src" "$sdl_prefix"
   mkdir -p "$src"
+  # apt checks the files against the signed index before unpacking them.
   (cd "$src" && apt-get "${apt_opts[@]}" source "libsdl2=$sdl" >/dev/null)
   tree="$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'libsdl2-*' | head -1)"
   [ -n "$tree" ] || { log "apt-get source gave no libsdl2 tree"; exit 1; }
