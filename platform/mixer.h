@@ -30,11 +30,15 @@ class Mixer {
   void Detach(const Voice& voice);
   // How long the current voice still sounds, or -1 when none does.
   int MillisecondsLeft() const;
+  // How long ago the last cue ran out on its own, or -1 when it was stopped or still sounds.
+  std::int64_t MillisecondsSinceCueRanOut() const;
 
  private:
   int rate_;
   Uint32 cueEndedEvent_;
   Voice* current_ = nullptr;
+  bool ranOut_ = false;  // the last cue's last sample went out and nothing started since
+  Uint64 ranOutAt_ = 0;  // SDL_GetTicks64() then
 };
 
 }  // namespace platform
