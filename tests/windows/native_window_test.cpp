@@ -1,5 +1,6 @@
 // The game's window as Windows sees it: a caption, no system menu (so no control box), the
-// client size asked for; and a video driver without native windows still gives a window.
+// client size asked for, centred on the screen and in front with the keys once shown; and a video
+// driver without native windows still gives a window.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -14,17 +15,21 @@ constexpr int kWidth = 312;
 constexpr int kHeight = 213;
 
 struct NativeLook {
+  HWND hwnd = nullptr;
   LONG_PTR style = 0;
   RECT client{};
+  POINT clientOrigin{};  // on the screen
 };
 
 // The top-level window with this caption, as user32 reports it.
 ::testing::AssertionResult LookOf(const char* caption, NativeLook& look) {
-  HWND hwnd = FindWindowA(nullptr, caption);
-  if (hwnd == nullptr) return ::testing::AssertionFailure() << "no window titled " << caption;
-  look.style = GetWindowLongPtrW(hwnd, GWL_STYLE);
-  if (GetClientRect(hwnd, &look.client) == 0)
+  look.hwnd = FindWindowA(nullptr, caption);
+  if (look.hwnd == nullptr) return ::testing::AssertionFailure() << "no window titled " << caption;
+  look.style = GetWindowLongPtrW(look.hwnd, GWL_STYLE);
+  if (GetClientRect(look.hwnd, &look.client) == 0)
     return ::testing::AssertionFailure() << "GetClientRect failed: " << GetLastError();
+  if (ClientToScreen(look.hwnd, &look.clientOrigin) == 0)
+    return ::testing::AssertionFailure() << "ClientToScreen failed";
   return ::testing::AssertionSuccess();
 }
 
@@ -54,6 +59,12 @@ TEST(WindowsWindow, HasCaptionAndNoControlBoxBeforeAndAfterShowing) {
   ASSERT_TRUE(LookOf(caption, shown));
   EXPECT_EQ(shown.style & WS_VISIBLE, WS_VISIBLE);
   ExpectCaptionWithoutControlBox(shown);
+  EXPECT_EQ(GetForegroundWindow(), shown.hwnd);
+  // Centred: the client area's middle at the screen's, give or take the rounding of a halving.
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  EXPECT_NEAR(2 * shown.clientOrigin.x + kWidth, screenWidth, 2);
+  EXPECT_NEAR(2 * shown.clientOrigin.y + kHeight, screenHeight, 2);
 }
 
 TEST(WindowsWindow, DummyVideoDriverStillGivesAWindow) {
