@@ -7,18 +7,19 @@ source scripts/stage-timer.sh
 build=build-win32
 
 configure() {
-  local deps
-  read -r -a deps <<<"$(scripts/windows-deps.sh "$build")"
+  local options deps
+  options="$(scripts/windows-deps.sh "$build")" || return 1
+  read -r -a deps <<<"$options"
   # The tests run under Wine, and list themselves when CTest runs rather than at build time.
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
     -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "${deps[@]}" \
     -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
-    --no-warn-unused-cli >/dev/null
+    --no-warn-unused-cli >/dev/null || return 1
 }
 
-stage "packages" bash -c 'scripts/setup.sh && scripts/setup-windows.sh'
-stage "SDL2 and GTest for Windows, configure" configure
-stage "game and tests" cmake --build "$build" -j "${JOBS:-$(nproc)}"
-stage "zip" bash -c "cd $build && cpack -G ZIP >/dev/null"
+stage "packages" bash -c 'scripts/setup.sh && scripts/setup-windows.sh' || exit 1
+stage "SDL2 and GTest for Windows, configure" configure || exit 1
+stage "game and tests" cmake --build "$build" -j "${JOBS:-$(nproc)}" || exit 1
+stage "zip" bash -c "cd $build && cpack -G ZIP >/dev/null" || exit 1
 echo "Built $build/hollenby.exe and $(ls "$build"/hollenby-*-win32.zip)"
 stage_report "Windows build steps"

@@ -12,27 +12,28 @@ source scripts/stage-timer.sh
 # The download as a player gets it: every cue of the phrase table beside the .exe and its README.
 unpack_zip() {
   local zip folder name
-  zip="$(ls "$build"/hollenby-*-win32.zip)"
+  zip="$(ls "$build"/hollenby-*-win32.zip)" || return 1
   rm -rf "$build/unpacked"
   mkdir -p "$build/unpacked"
-  unzip -q "$zip" -d "$build/unpacked"
+  unzip -q "$zip" -d "$build/unpacked" || return 1
   folder="$build/unpacked/$(basename "$zip" .zip)"
   for name in hollenby.exe README.txt $(tail -n +2 tools/phrases.tsv | cut -f1); do
     [ -f "$folder/$name" ] || { echo "$zip lacks $name" >&2; return 1; }
   done
-  game_exe="$folder/hollenby.exe"
   echo "$zip holds hollenby.exe, README.txt and $(ls "$folder"/*.wav | wc -l) cues"
 }
 
 scripts/build-windows.sh
-stage "zip contents" unpack_zip
+stage "zip contents" unpack_zip || exit 1
 
 source scripts/wine-session.sh
 trap 'wine_session_stop' EXIT
-stage "Wine session (X server, prefix, wineserver)" wine_session_start "$build"
+stage "Wine session (X server, prefix, wineserver)" wine_session_start "$build" || exit 1
 
-jobs="$(nproc)"
+# Every test step runs, whatever the one before it gave; the script fails if any did.
+failed=0
 stage "unit tests under Wine" \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 || failed=1
 
 stage_report "Windows test steps"
+exit "$failed"
