@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libraries the Windows build links, static for i686, into build-win32/deps/ and
-# prints the two CMake options that point at them. Each is kept, keyed on its own version and the
-# compiler's, and rebuilt only when one of them changes:
+# prints the two CMake options that point at them. Each is kept, keyed on its own version, the
+# compiler's and the toolchain file's contents, and rebuilt only when one of them changes:
 #   SDL2    from Debian's libsdl2 source package (Debian ships no mingw SDL2), fetched through a
 #           private deb-src list; the system's apt configuration is left as it is;
 #   GTest   from the googletest package's sources in /usr/src/googletest.
@@ -17,6 +17,7 @@ mkdir -p "$deps"
 log() { echo "windows-deps: $*" >&2; }
 
 compiler="$(dpkg-query -W -f='${Version}' g++-mingw-w64-i686-posix)"
+compiler="$compiler-$(sha256sum "$toolchain" | cut -c1-12)"  # the flags count too
 
 # --- Debian's SDL2 source, through apt options that point only inside the build tree ---------
 apt_dir="$deps/apt"
@@ -88,5 +89,10 @@ else
   rm -rf "$deps/src/gtest" "$deps/gtest-configure.log"
   log "GTest $gtest: built in $((SECONDS - start)) s"
 fi
+
+# Builds under older keys are of no more use.
+find "$deps" -mindepth 1 -maxdepth 1 -type d \( -name 'sdl2-*' -o -name 'gtest-*' \) \
+  ! -path "$sdl_prefix" ! -path "$gtest_prefix" -exec rm -rf {} +
+rm -rf "$deps/src"
 
 echo "-DSDL2_DIR=$sdl_prefix/lib/cmake/SDL2 -DGTest_DIR=$gtest_prefix/lib/cmake/GTest"
