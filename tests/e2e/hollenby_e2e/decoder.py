@@ -1,0 +1,170 @@
+"""Decodes a recording of the tone pack into the cues heard: which, when, for how long, and
+whether each sounded whole or was cut off.
+
+Every tone cue starts with a silent lead-in, so a silence of a few milliseconds separates any
+two cues, even one that cuts off the one before, or a cue restarting itself. The recording is
+split at such silences into parts, and each part is named by the tone frequency it carries. A
+part that starts at full level rather than with the tone's slow rise is not a cue starting but
+the same cue resuming after a dropout (the player's stream ran dry for a moment, and the sink
+played silence in its place), and is joined to it. Since a dropout looks like an end until the
+cue resumes, a cue counts as ended only once something else follows it or a longer silence has
+passed."""
+
+from dataclasses import dataclass, field
+from functools import lru_cache
+
+import numpy as np
+
+from .tone_pack import AMPLITUDE, LEAD_IN_MS, RATE, TONES
+
+PEAK = AMPLITUDE * 32767
+THRESHOLD = 0.1 * PEAK  # a sample at least this loud is sound
+MIN_GAP = round(0.004 * RATE)  # this many quiet samples in a row part two sounds
+RISE_SAMPLES = round(0.0015 * RATE)  # a fresh start stays below FRESH_LEVEL for this long
+FRESH_LEVEL = 0.75 * PEAK
+ONSET_LAG_MS = 1.0  # the fade-in reaches THRESHOLD about this late
+WHOLE_TOLERANCE_MS = 10.0
+SETTLE_MS = 250.0  # a silence this long after a cue ends it: no underrun lasts that long
+SHORTEST_PART_MS = 8.0  # no cue restarts sooner: a shorter part is a start the stream broke into
+CLASSIFY_SAMPLES = 512  # 23 ms: tones 250 Hz apart are told apart with room to spare
+MIN_CLASSIFY = 200
+
+_HZ = np.array([tone.hz for tone in TONES])
+
+
+@lru_cache(maxsize=8)
+def _probes(size: int) -> np.ndarray:
+    """A Hann-windowed complex probe of every tone's frequency, one column each."""
+    n = np.arange(size)
+    return np.hanning(size)[:, None] * np.exp(-2j * np.pi * np.outer(n, _HZ) / RATE)
+
+
+def _name_of(window: np.ndarray) -> tuple[str, float]:
+    """The tone that carries most of window's energy, and how clearly (best over second best)."""
+    power = np.abs(window @ _probes(window.size)) ** 2
+    order = np.argsort(power)
+    return TONES[order[-1]].name, float(power[order[-1]] / max(power[order[-2]], 1e-9))
+
+
+@dataclass
+class Part:
+    begin: int  # first loud sample
+    end: int  # one past the last loud sample
+    name: str
+    clarity: float
+    fresh: bool
+    closed: bool
+
+
+@dataclass
+class Heard:
+    """One cue as heard. Times are sample indices into the recording."""
+    name: str
+    start: float  # where the cue file began (its lead-in included)
+    end: int  # one past its last loud sample
+    played_ms: float  # how long its tone sounded, gaps left out
+    whole: bool | None  # None while it still sounds
+    parts: list = field(default_factory=list)
+
+    @property
+    def sounding(self) -> bool:
+        return self.whole is None
+
+
+class Decoder:
+    """Decodes a recording that grows: update() with everything recorded so far, as often as
+    wanted; only what is new since the last call is looked at again."""
+
+    def __init__(self, startup_dropout_ms: float = 0.0):
+        self.startup_dropout_ms = startup_dropout_ms
+        self._parts: list[Part] = []  # closed parts
+        self._open: Part | None = None
+        self._scan_from = 0
+        self._size = 0
+
+    def update(self, x: np.ndarray):
+        self._size = x.size
+        loud = np.flatnonzero(np.abs(x[self._scan_from:].astype(np.int32)) >= THRESHOLD)
+        self._open = None
+        if loud.size == 0:
+            self._scan_from = x.size
+            return
+        loud += self._scan_from
+        breaks = np.flatnonzero(np.diff(loud) > MIN_GAP)
+        begins = np.r_[loud[0], loud[breaks + 1]]
+        ends = np.r_[loud[breaks], loud[-1]] + 1
+        for begin, end in zip(begins, ends):
+            closed = x.size - end >= MIN_GAP
+            part = self._part(x, int(begin), int(end), closed)
+            if closed:
+                self._parts.append(part)
+            else:
+                self._open = part
+        self._scan_from = self._open.begin if self._open else x.size
+
+    @staticmethod
+    def _part(x, begin, end, closed) -> Part:
+        # Skip the first millisecond or two, where the cut-off of the cue before may still ring.
+        first = x[begin + RISE_SAMPLES: begin + RISE_SAMPLES + CLASSIFY_SAMPLES].astype(float)
+        if first.size < MIN_CLASSIFY:
+            first = x[begin:end].astype(float)
+        name, clarity = _name_of(first) if first.size >= 16 else ("?", 0.0)
+        if closed and end - begin >= 2 * CLASSIFY_SAMPLES:
+            last_name, _ = _name_of(x[end - CLASSIFY_SAMPLES:end].astype(float))
+            if last_name != name:
+                name = f"{name}+{last_name}"  # two tones with no gap between: not a tone cue
+        fresh = bool(np.max(np.abs(x[begin:begin + RISE_SAMPLES].astype(np.int32))) < FRESH_LEVEL)
+        return Part(begin, end, name, clarity, fresh, closed)
+
+    def heard(self, min_samples: int = MIN_CLASSIFY) -> list[Heard]:
+        """The cues heard so far, the last one possibly still sounding (named once it has sounded
+        for min_samples)."""
+        parts = list(self._parts)
+        if self._open is not None and self._open.end - self._open.begin >= min_samples:
+            parts.append(self._open)
+        cues: list[Heard] = []
+        shortest = SHORTEST_PART_MS * RATE / 1000
+        settle = SETTLE_MS * RATE / 1000
+        carried: list[Part] = []  # a sliver too short to name, the start of whatever follows
+        for part in parts:
+            last = cues[-1] if cues else None
+            short = part.end - part.begin < shortest
+            if (last is not None and not carried and not part.fresh
+                    and (part.name == last.name or short) and part.begin - last.parts[-1].end < settle):
+                last.parts.append(part)  # resumed after a dropout
+            elif short and part is not parts[-1]:
+                carried.append(part)  # no cue restarts this soon: a dropout broke into its start
+            else:
+                first = (carried or [part])[0]
+                start = first.begin - (LEAD_IN_MS + ONSET_LAG_MS) * RATE / 1000
+                cues.append(Heard(part.name, start, part.end, 0.0, None, carried + [part]))
+                carried = []
+        for index, cue in enumerate(cues):
+            cue.end = cue.parts[-1].end
+            cue.played_ms = sum(p.end - p.begin for p in cue.parts) * 1000 / RATE
+            # Over once another cue has surely begun (not a sliver that may yet turn out to be
+            # this one resuming), or after a silence longer than any dropout.
+            later = cues[index + 1] if index + 1 < len(cues) else None
+            begun = later is not None and later.end - later.parts[0].begin >= shortest
+            over = begun or self._size - cue.end >= settle
+            if cue.parts[-1].closed and over:
+                cue.whole = self._is_whole(cue, first=index == 0)
+        return cues
+
+    def _is_whole(self, cue: Heard, first: bool) -> bool:
+        tone = next((t for t in TONES if t.name == cue.name), None)
+        if tone is None:
+            return False
+        expected = tone.tone_ms - 2 * ONSET_LAG_MS
+        slack = WHOLE_TOLERANCE_MS + (self.startup_dropout_ms if first else 0.0)
+        # The sound server keeps a stream's timing through a dropout: what could not be played
+        # in time is skipped, so a whole cue still spans its full length from start to end.
+        span_ms = (cue.parts[-1].end - cue.parts[0].begin) * 1000 / RATE
+        return max(cue.played_ms, span_ms) >= expected - slack
+
+
+def decode(x: np.ndarray, startup_dropout_ms: float = 0.0) -> list[Heard]:
+    """The cues of a finished recording; a cue sounding at its very end counts as cut off."""
+    decoder = Decoder(startup_dropout_ms)
+    decoder.update(np.r_[x, np.zeros(round(SETTLE_MS * RATE / 1000) + MIN_GAP, dtype=x.dtype)])
+    return decoder.heard()

@@ -1,0 +1,85 @@
+// The latency yardstick for the end-to-end tests: a minimal SDL program that plays one WAV file
+// on every key press, with the same device format and period as the game. Escape ends it.
+#include <SDL.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kRate = 22050;
+constexpr int kChannels = 2;
+constexpr int kPeriodFrames = 256;
+
+int Failed(const char* call) {
+  std::fprintf(stderr, "reference_player: %s: %s\n", call, SDL_GetError());
+  return 1;
+}
+
+struct SdlSession {
+  ~SdlSession() { SDL_Quit(); }
+};
+struct WindowCloser {
+  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+struct WavFreer {
+  void operator()(Uint8* samples) const { SDL_FreeWAV(samples); }
+};
+struct DeviceCloser {
+  SDL_AudioDeviceID device;
+  ~DeviceCloser() { SDL_CloseAudioDevice(device); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: reference_player FILE.wav\n");
+    return 2;
+  }
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) return Failed("SDL_Init");
+  SdlSession session;
+
+  SDL_AudioSpec source{};
+  Uint8* raw = nullptr;
+  Uint32 length = 0;
+  if (SDL_LoadWAV(argv[1], &source, &raw, &length) == nullptr) return Failed("SDL_LoadWAV");
+  std::unique_ptr<Uint8, WavFreer> wav(raw);
+
+  SDL_AudioSpec want{};
+  want.freq = kRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = kChannels;
+  want.samples = kPeriodFrames;
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device == 0) return Failed("SDL_OpenAudioDevice");
+  DeviceCloser closer{device};
+
+  // The whole file, converted once to the device's format, is queued again on each key.
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, want.format,
+                        want.channels, want.freq) < 0)
+    return Failed("SDL_BuildAudioCVT");
+  std::unique_ptr<Uint8[]> sound(new Uint8[static_cast<std::size_t>(length) *
+                                          static_cast<std::size_t>(cvt.len_mult)]);
+  SDL_memcpy(sound.get(), wav.get(), length);
+  cvt.buf = sound.get();
+  cvt.len = static_cast<int>(length);
+  if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return Failed("SDL_ConvertAudio");
+  const Uint32 soundBytes = cvt.needed ? static_cast<Uint32>(cvt.len_cvt) : length;
+
+  std::unique_ptr<SDL_Window, WindowCloser> window(
+      SDL_CreateWindow("reference", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 200, 100, 0));
+  if (!window) return Failed("SDL_CreateWindow");
+  SDL_PauseAudioDevice(device, 0);
+
+  for (;;) {
+    SDL_Event event;
+    if (SDL_WaitEvent(&event) != 1) return Failed("SDL_WaitEvent");
+    if (event.type == SDL_QUIT) return 0;
+    if (event.type != SDL_KEYDOWN) continue;
+    if (event.key.keysym.sym == SDLK_ESCAPE) return 0;
+    SDL_ClearQueuedAudio(device);
+    if (SDL_QueueAudio(device, sound.get(), soundBytes) != 0) return Failed("SDL_QueueAudio");
+  }
+}
