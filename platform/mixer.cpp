@@ -42,6 +42,8 @@ void Mixer::Fill(std::int16_t* out, std::size_t samples) {
     // asleep in its event wait, is woken to notice.
     voice->playing = false;
     current_ = nullptr;
+    ranOut_ = true;
+    ranOutAt_ = SDL_GetTicks64();
     SDL_Event ended{};
     ended.type = cueEndedEvent_;
     SDL_PushEvent(&ended);
@@ -53,6 +55,7 @@ void Mixer::Start(Voice& voice) {
   if (current_ != nullptr && current_ != &voice) current_->playing = false;
   voice.position = 0;
   voice.playing = !voice.frames.empty();
+  ranOut_ = false;
   current_ = voice.playing ? &voice : nullptr;
 }
 
@@ -60,6 +63,7 @@ void Mixer::Detach(const Voice& voice) {
   if (current_ == &voice) {
     current_->playing = false;
     current_ = nullptr;
+    ranOut_ = false;
   }
 }
 
@@ -67,6 +71,11 @@ int Mixer::MillisecondsLeft() const {
   if (current_ == nullptr) return -1;
   const std::size_t framesLeft = (current_->frames.size() - current_->position) / 2;
   return static_cast<int>(framesLeft * 1000 / static_cast<std::size_t>(rate_));
+}
+
+std::int64_t Mixer::MillisecondsSinceCueRanOut() const {
+  if (!ranOut_) return -1;
+  return static_cast<std::int64_t>(SDL_GetTicks64() - ranOutAt_);
 }
 
 }  // namespace platform

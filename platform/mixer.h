@@ -35,6 +35,8 @@ class Mixer {
   void Detach(const Voice& voice);
   // How long the current voice still sounds, or -1 when none does.
   int MillisecondsLeft() const;
+  // How long ago the last cue ran out on its own, or -1 when it was stopped or still sounds.
+  std::int64_t MillisecondsSinceCueRanOut() const;
 
   // Posted by the callback as a cue's last sample goes out, next to the event: a thread blocked
   // on it wakes at once, where the event's wake-up may first travel through the window system.
@@ -50,6 +52,8 @@ class Mixer {
   SDL_sem* cueEndedSignal_;
   Voice* current_ = nullptr;
   MixProbe* probe_ = nullptr;
+  bool ranOut_ = false;  // the last cue's last sample went out and nothing started since
+  Uint64 ranOutAt_ = 0;  // SDL_GetTicks64() then
 };
 
 }  // namespace platform

@@ -109,6 +109,7 @@ class SdlSoundDevice final : public SoundDevice {
   SdlSoundDevice(AudioLink& link, SDL_AudioDeviceID device, const SDL_AudioSpec& spec)
       : link_(link), device_(device), spec_(spec) {}
   ~SdlSoundDevice() override {
+    LetLastCueOut();
     SDL_CloseAudioDevice(device_);  // waits for a running callback, so the mixer can go after
     link_.device = 0;
     link_.mixer = nullptr;
@@ -144,6 +145,19 @@ class SdlSoundDevice final : public SoundDevice {
   }
 
  private:
+  // A cue that ran out just now is still in the system's output buffer: under Windows' shared
+  // drivers that is up to about a tenth of a second, which closing the device would throw away,
+  // so a farewell would lose its end. A stopped cue is closed on at once.
+  void LetLastCueOut() {
+    constexpr std::int64_t kOutputBufferMs = 150;
+    std::int64_t since = -1;
+    {
+      DeviceLock lock(device_);
+      if (mixer_) since = mixer_->MillisecondsSinceCueRanOut();
+    }
+    if (since >= 0 && since < kOutputBufferMs) SDL_Delay(static_cast<Uint32>(kOutputBufferMs - since));
+  }
+
   AudioLink& link_;
   SDL_AudioDeviceID device_;
   SDL_AudioSpec spec_;

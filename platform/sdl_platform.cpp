@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/control_box.h"
 #include "platform/key_codes.h"
 #include "platform/mixer.h"
 #include "platform/sdl_audio.h"
@@ -55,6 +56,8 @@ class SdlWindow final : public Window {
 }  // namespace
 
 std::unique_ptr<SdlPlatform> SdlPlatform::Create(std::string& why) {
+  // On Windows SDL expects its own SDL_main to run first; our main is an ordinary one.
+  SDL_SetMainReady();
   if (SDL_Init(SDL_INIT_EVENTS) != 0) {
     why = Failed("SDL_Init");
     return nullptr;
@@ -92,8 +95,10 @@ std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, st
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  auto owned = std::make_unique<SdlWindow>(window);
+  if (!RemoveControlBox(window, why)) return nullptr;
   SDL_StopTextInput();  // the game reads keys, never text
-  return std::make_unique<SdlWindow>(window);
+  return owned;
 }
 
 std::unique_ptr<SoundRoot> SdlPlatform::CreateSoundRoot(std::string& why) {
