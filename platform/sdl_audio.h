@@ -11,9 +11,15 @@ namespace platform {
 // the next callback. 192 frames (8.7 ms) was chosen by measurement on PulseAudio: a key reaches
 // the sound server in 15 ms (p95) where 256 frames took 20.5 ms, and 128 frames, at 10.5 ms,
 // cost the bare device a third more CPU again (3.3 % of a core against 2.0 %).
+// On Windows, SDL's DirectSound driver (tried under Wine) ran dry in the middle of cues at 192
+// frames and held at 256.
 inline constexpr int kDeviceRate = 22050;
 inline constexpr int kDeviceChannels = 2;
+#ifdef _WIN32
+inline constexpr int kDevicePeriodFrames = 256;
+#else
 inline constexpr int kDevicePeriodFrames = 192;
+#endif
 
 // Starts SDL's audio subsystem; null with the reason when it cannot.
 std::unique_ptr<SoundRoot> CreateSdlSoundRoot(AudioLink& link, std::string& why);
