@@ -11,7 +11,4 @@ ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300 | tee "$l
 scripts/test-sanitize.sh | tee "$logs/sanitized.txt"
 scripts/fuzz.sh 60
 # One closing line over both runs, so that the end of a long log tells the outcome.
-awk '/tests passed, .* tests failed out of/ { total += $NF; failed += $4 }
-     /^[[:space:]]*[0-9]+ - .*\(Skipped\)$/ { skipped++ }
-     END { printf "tests: %d passed, %d failed, %d skipped\n", total - failed - skipped, failed, skipped }' \
-  "$logs"/*.txt
+scripts/count-tests.sh "$logs"/*.txt
