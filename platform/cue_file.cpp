@@ -41,8 +41,31 @@ bool SetStrictWaveHints(std::string& why) {
   return true;
 }
 
+// A cue already in 16-bit samples at the device's rate only needs its channel copied: done here
+// it is exact, and needs no room for SDL's float intermediate, four times the cue's size.
+bool CopyChannels(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source,
+                  const SDL_AudioSpec& device, std::vector<std::int16_t>& frames) {
+  if (source.format != AUDIO_S16SYS || source.freq != device.freq || device.channels != 2 ||
+      (source.channels != 1 && source.channels != 2))
+    return false;
+  const std::size_t count = length / sizeof(std::int16_t);
+  frames.resize(count * (source.channels == 1 ? 2 : 1));
+  if (source.channels == 2) {
+    std::memcpy(frames.data(), samples, count * sizeof(std::int16_t));
+    return true;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    std::int16_t sample;
+    std::memcpy(&sample, samples + i * sizeof sample, sizeof sample);
+    frames[2 * i] = sample;
+    frames[2 * i + 1] = sample;
+  }
+  return true;
+}
+
 bool Convert(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source,
              const SDL_AudioSpec& device, std::vector<std::int16_t>& frames, std::string& why) {
+  if (CopyChannels(samples, length, source, device, frames)) return true;
   SDL_AudioCVT cvt;
   if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, device.format,
                         device.channels, device.freq) < 0)
@@ -69,11 +92,15 @@ bool Convert(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source,
   return true;
 }
 
-}  // namespace
+// What SDL made of a file's bytes, before conversion.
+struct DecodedWave {
+  SDL_AudioSpec source{};
+  WavSamples samples;
+  Uint32 length = 0;
+};
 
-bool DecodeCue(const std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device,
-               std::vector<std::int16_t>& frames, std::string& why) {
-  frames.clear();
+bool Decode(const std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device, DecodedWave& wave,
+            std::string& why) {
   if (device.format != AUDIO_S16SYS || device.channels == 0)
     return Refuse("the sound device does not take 16-bit samples", why);
   WaveLayout layout;
@@ -83,32 +110,48 @@ bool DecodeCue(const std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& devi
   // The size fits an int: CheckWave holds it to the cue limit.
   SDL_RWops* memory = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (memory == nullptr) return Refuse(std::string("SDL_RWFromConstMem: ") + SDL_GetError(), why);
-  SDL_AudioSpec source{};
   Uint8* raw = nullptr;
-  Uint32 length = 0;
-  if (SDL_LoadWAV_RW(memory, 1, &source, &raw, &length) == nullptr)
+  if (SDL_LoadWAV_RW(memory, 1, &wave.source, &raw, &wave.length) == nullptr)
     return Refuse(std::string("SDL cannot decode it: ") + SDL_GetError(), why);
-  WavSamples samples(raw);
+  wave.samples.reset(raw);
 
   // SDL must have read the sound the chunks describe; 24-bit samples come widened to 32.
+  const SDL_AudioSpec& source = wave.source;
   const std::uint64_t sourceFrameBytes =
       static_cast<std::uint64_t>(SDL_AUDIO_BITSIZE(source.format) / 8) * source.channels;
-  if (samples == nullptr || source.channels != layout.channels ||
+  if (wave.samples == nullptr || source.channels != layout.channels ||
       static_cast<std::uint32_t>(source.freq) != layout.rate || sourceFrameBytes == 0 ||
-      length % sourceFrameBytes != 0 || length / sourceFrameBytes != layout.Frames())
+      wave.length % sourceFrameBytes != 0 || wave.length / sourceFrameBytes != layout.Frames())
     return Refuse("SDL decoded it differently from what its chunks describe", why);
-  if (!Convert(samples.get(), length, source, device, frames, why)) {
+  return true;
+}
+
+bool ConvertWave(const DecodedWave& wave, const SDL_AudioSpec& device,
+                 std::vector<std::int16_t>& frames, std::string& why) {
+  if (!Convert(wave.samples.get(), wave.length, wave.source, device, frames, why)) {
     frames.clear();
     return false;
   }
   return true;
 }
 
+}  // namespace
+
+bool DecodeCue(const std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device,
+               std::vector<std::int16_t>& frames, std::string& why) {
+  frames.clear();
+  DecodedWave wave;
+  return Decode(bytes, device, wave, why) && ConvertWave(wave, device, frames, why);
+}
+
 bool LoadCueFrames(const std::string& fileName, const SDL_AudioSpec& device,
                    std::vector<std::int16_t>& frames, std::string& why) {
   frames.clear();
   std::vector<std::uint8_t> bytes;
-  return ReadCueFile(fileName, bytes, why) && DecodeCue(bytes, device, frames, why);
+  DecodedWave wave;
+  if (!ReadCueFile(fileName, bytes, why) || !Decode(bytes, device, wave, why)) return false;
+  std::vector<std::uint8_t>().swap(bytes);  // SDL has its own copy: free the file before converting
+  return ConvertWave(wave, device, frames, why);
 }
 
 }  // namespace platform

@@ -16,9 +16,9 @@ namespace {
 
 constexpr int kBase = 1000;
 constexpr int kStride = 1100;
-// SDL converts through floats and scales by 32767/32768 on the way back, so a sample may come
-// out a step or two below what the file holds.
-constexpr int kTolerance = 2;
+// The marked cues are 16-bit at the device's rate, which the loader copies exactly; a cue that
+// went through SDL's float conversion could come out a step low, and would show here as cut.
+constexpr int kTolerance = 0;
 
 int FirstSampleOf(std::size_t cue) { return kBase + kStride * static_cast<int>(cue); }
 
