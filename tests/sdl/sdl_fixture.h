@@ -5,20 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "tests/robust/test_support.h"
 
 namespace sdltest {
 
 class SdlFixture : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
-  std::string OutputFile() const { return (dir_ / "out.raw").string(); }
-  const std::filesystem::path& Dir() const { return dir_; }
+  void TearDown() override { cwd_.reset(); }
+  std::string OutputFile() const { return dir_ / "out.raw"; }
+  std::filesystem::path Dir() const { return dir_.path(); }
 
  private:
-  std::filesystem::path dir_;
-  std::filesystem::path previous_;
+  fixtures::TempDir dir_;  // declared first, so removed last
+  std::optional<fixtures::WorkingDirectory> cwd_;
 };
 
 }  // namespace sdltest
