@@ -8,8 +8,8 @@
 #include <memory>
 #include <new>
 
-#include "platform/cue_read.h"
-#include "platform/riff_wave.h"
+#include "cues/cue_read.h"
+#include "cues/riff_wave.h"
 
 namespace platform {
 

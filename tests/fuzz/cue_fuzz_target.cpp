@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/cue_file.h"
-#include "platform/riff_wave.h"
+#include "cues/riff_wave.h"
 #include "platform/sdl_audio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,10 +1,10 @@
 // CheckWave on its own: every malformed cue is refused for its own reason, every valid cue is
 // accepted with the layout it was written with, and the edges of the limits hold.
-#include "platform/riff_wave.h"
+#include "cues/riff_wave.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/cue_limits.h"
+#include "cues/cue_limits.h"
 #include "tests/robust/cue_fixtures.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The RIFF walk and the format checks behind CheckWave. Every offset is 64-bit, so that no
 // declared size near 2^32 can wrap round, on 32-bit Windows either.
-#include "platform/riff_wave.h"
+#include "cues/riff_wave.h"
 
 #include <cstdio>
 
-#include "platform/cue_limits.h"
+#include "cues/cue_limits.h"
 
 namespace platform {
 
