@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace cues {
 
 // A cue is a short spoken phrase; these leave ample room for one while keeping a hostile file
 // from costing more than a few hundred megabytes to convert.
@@ -15,4 +15,4 @@ inline constexpr std::uint16_t kMaxCueChannels = 2;
 // SDL stops its own chunk search after as many; a file with more is refused before SDL sees it.
 inline constexpr std::uint32_t kMaxCueChunks = 10000;
 
-}  // namespace platform
+}  // namespace cues

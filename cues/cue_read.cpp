@@ -18,7 +18,7 @@
 #include <unistd.h>
 #endif
 
-namespace platform {
+namespace cues {
 
 namespace {
 
@@ -129,4 +129,4 @@ bool ReadCueFile(const std::string& fileName, std::vector<std::uint8_t>& bytes, 
   return true;
 }
 
-}  // namespace platform
+}  // namespace cues

@@ -6,7 +6,7 @@
 
 #include "cues/cue_limits.h"
 
-namespace platform {
+namespace cues {
 
 namespace {
 
@@ -210,4 +210,4 @@ bool CheckWave(const std::uint8_t* bytes, std::size_t size, WaveLayout& layout, 
   return CheckData(layout, dataOffset, dataBytes, why);
 }
 
-}  // namespace platform
+}  // namespace cues

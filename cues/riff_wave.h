@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace cues {
 
 // The one sound a WAV file holds, as its chunks describe it.
 struct WaveLayout {
@@ -32,4 +32,4 @@ struct WaveLayout {
 // "300 MB": a size in whole megabytes, rounded up, for reports.
 std::string Megabytes(std::uint64_t bytes);
 
-}  // namespace platform
+}  // namespace cues

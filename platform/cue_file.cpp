@@ -76,7 +76,7 @@ bool Convert(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source,
   try {
     work.resize(static_cast<std::size_t>(workBytes));
   } catch (const std::bad_alloc&) {
-    return Refuse("there is not enough memory to convert it (" + Megabytes(workBytes) + ")", why);
+    return Refuse("there is not enough memory to convert it (" + cues::Megabytes(workBytes) + ")", why);
   }
   std::memcpy(work.data(), samples, length);
   cvt.buf = work.data();
@@ -103,8 +103,8 @@ bool Decode(const std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device,
             std::string& why) {
   if (device.format != AUDIO_S16SYS || device.channels == 0)
     return Refuse("the sound device does not take 16-bit samples", why);
-  WaveLayout layout;
-  if (!CheckWave(bytes.data(), bytes.size(), layout, why)) return false;
+  cues::WaveLayout layout;
+  if (!cues::CheckWave(bytes.data(), bytes.size(), layout, why)) return false;
   if (!SetStrictWaveHints(why)) return false;
 
   // The size fits an int: CheckWave holds it to the cue limit.
@@ -149,7 +149,7 @@ bool LoadCueFrames(const std::string& fileName, const SDL_AudioSpec& device,
   frames.clear();
   std::vector<std::uint8_t> bytes;
   DecodedWave wave;
-  if (!ReadCueFile(fileName, bytes, why) || !Decode(bytes, device, wave, why)) return false;
+  if (!cues::ReadCueFile(fileName, bytes, why) || !Decode(bytes, device, wave, why)) return false;
   std::vector<std::uint8_t>().swap(bytes);  // SDL has its own copy: free the file before converting
   return ConvertWave(wave, device, frames, why);
 }

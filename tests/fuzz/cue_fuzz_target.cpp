@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (why.empty() || !frames.empty()) std::abort();
     return 0;
   }
-  platform::WaveLayout layout;
+  cues::WaveLayout layout;
   std::string ignored;
-  if (!platform::CheckWave(bytes.data(), bytes.size(), layout, ignored)) std::abort();
+  if (!cues::CheckWave(bytes.data(), bytes.size(), layout, ignored)) std::abort();
   if (frames.empty() || frames.size() % 2 != 0) std::abort();
   // Every sample kept: the converted length is the source's, rescaled, to within a frame.
   const double expected = static_cast<double>(layout.Frames()) * platform::kDeviceRate / layout.rate;

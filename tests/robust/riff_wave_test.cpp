@@ -11,8 +11,8 @@ namespace {
 
 using fixtures::Bytes;
 
-bool Check(const Bytes& bytes, platform::WaveLayout& layout, std::string& why) {
-  return platform::CheckWave(bytes.data(), bytes.size(), layout, why);
+bool Check(const Bytes& bytes, cues::WaveLayout& layout, std::string& why) {
+  return cues::CheckWave(bytes.data(), bytes.size(), layout, why);
 }
 
 TEST(CheckWave, RefusesEveryMalformedCueForItsOwnReason) {
@@ -20,7 +20,7 @@ TEST(CheckWave, RefusesEveryMalformedCueForItsOwnReason) {
   for (const auto& cue : fixtures::MalformedCues()) {
     if (cue.place != fixtures::Place::kBytes) continue;
     SCOPED_TRACE(cue.name);
-    platform::WaveLayout layout;
+    cues::WaveLayout layout;
     std::string why;
     EXPECT_FALSE(Check(cue.bytes, layout, why));
     EXPECT_NE(why.find(cue.reason), std::string::npos) << why;
@@ -32,7 +32,7 @@ TEST(CheckWave, RefusesEveryMalformedCueForItsOwnReason) {
 TEST(CheckWave, AcceptsEveryValidCueWithItsLayout) {
   for (const auto& cue : fixtures::ValidCues()) {
     SCOPED_TRACE(cue.name);
-    platform::WaveLayout layout;
+    cues::WaveLayout layout;
     std::string why;
     ASSERT_TRUE(Check(fixtures::Wav(cue.spec), layout, why)) << why;
     EXPECT_EQ(layout.channels, cue.spec.channels);
@@ -56,7 +56,7 @@ TEST(CheckWave, StepsOverOtherChunksAndTrailingBytes) {
       fixtures::Concat({fixtures::Riff(fixtures::Concat({fmt, data})), fixtures::Text("trailing junk")}),
   };
   for (const auto& bytes : cases) {
-    platform::WaveLayout layout;
+    cues::WaveLayout layout;
     std::string why;
     EXPECT_TRUE(Check(bytes, layout, why)) << why;
     EXPECT_EQ(layout.Frames(), fixtures::FramesOf(spec));
@@ -76,16 +76,16 @@ TEST(CheckWave, HoldsTheLimitsAtTheirEdges) {
     return s;
   };
   const Edge edges[] = {
-      {spec(platform::kMinCueRate, 0.01), true},
-      {spec(platform::kMinCueRate - 1, 0.01), false},
-      {spec(platform::kMaxCueRate, 0.01), true},
-      {spec(platform::kMaxCueRate + 1, 0.01), false},
-      {spec(8000, platform::kMaxCueSeconds), true},
-      {spec(8000, platform::kMaxCueSeconds + 1.0 / 8000), false},
+      {spec(cues::kMinCueRate, 0.01), true},
+      {spec(cues::kMinCueRate - 1, 0.01), false},
+      {spec(cues::kMaxCueRate, 0.01), true},
+      {spec(cues::kMaxCueRate + 1, 0.01), false},
+      {spec(8000, cues::kMaxCueSeconds), true},
+      {spec(8000, cues::kMaxCueSeconds + 1.0 / 8000), false},
   };
   for (const auto& edge : edges) {
     SCOPED_TRACE(std::to_string(edge.spec.rate) + " Hz, " + std::to_string(edge.spec.seconds) + " s");
-    platform::WaveLayout layout;
+    cues::WaveLayout layout;
     std::string why;
     EXPECT_EQ(Check(fixtures::Wav(edge.spec), layout, why), edge.accepted) << why;
   }
@@ -93,10 +93,10 @@ TEST(CheckWave, HoldsTheLimitsAtTheirEdges) {
 
 TEST(CheckWave, RefusesMoreThanTheSizeLimitBeforeLookingInside) {
   std::string why;
-  EXPECT_TRUE(platform::CheckCueSize(platform::kMaxCueBytes, why));
-  EXPECT_FALSE(platform::CheckCueSize(platform::kMaxCueBytes + 1, why));
+  EXPECT_TRUE(cues::CheckCueSize(cues::kMaxCueBytes, why));
+  EXPECT_FALSE(cues::CheckCueSize(cues::kMaxCueBytes + 1, why));
   EXPECT_EQ(why, "the file is 65 MB; cues may be at most 64 MB");
-  EXPECT_FALSE(platform::CheckCueSize(300ull << 20, why));
+  EXPECT_FALSE(cues::CheckCueSize(300ull << 20, why));
   EXPECT_EQ(why, "the file is 300 MB; cues may be at most 64 MB");
 }
 
@@ -108,7 +108,7 @@ TEST(CheckWave, RefusesEveryTruncationOfAGoodFile) {
   const Bytes whole = fixtures::Wav(spec);
   for (std::size_t size = 0; size < whole.size(); ++size) {
     const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
-    platform::WaveLayout layout;
+    cues::WaveLayout layout;
     std::string why;
     EXPECT_FALSE(Check(cut, layout, why)) << size;
   }
