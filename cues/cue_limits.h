@@ -9,10 +9,11 @@ namespace cues {
 // from costing more than a few hundred megabytes to convert.
 inline constexpr std::uint64_t kMaxCueBytes = 64ull * 1024 * 1024;  // 64 MB
 inline constexpr std::uint32_t kMaxCueSeconds = 120;                // 2 minutes of sound
-inline constexpr std::uint32_t kMinCueRate = 8000;                  // Hz
-inline constexpr std::uint32_t kMaxCueRate = 192000;                // Hz
-inline constexpr std::uint16_t kMaxCueChannels = 2;
-// SDL stops its own chunk search after as many; a file with more is refused before SDL sees it.
-inline constexpr std::uint32_t kMaxCueChunks = 10000;
+// SDL reads and converts any rate from 1 Hz; above 192,000 Hz its conversion buffer for a
+// 2-minute cue would pass 400 MB (it holds 16 bytes per 8-bit mono frame), so the cap stays.
+inline constexpr std::uint32_t kMinCueRate = 1;       // Hz
+inline constexpr std::uint32_t kMaxCueRate = 192000;  // Hz
+// SDL 2.26 mixes 1 to 8 channels down to the device's two, and refuses 9 or more.
+inline constexpr std::uint16_t kMaxCueChannels = 8;
 
 }  // namespace cues

@@ -1,6 +1,6 @@
-// Decoding a checked cue: SDL reads it from memory under its strictest WAV settings, and
-// SDL_ConvertAudio converts it in one go, which keeps the tail of the sound (a stream flush
-// would drop it).
+// Decoding a checked cue: SDL reads the tidy copy of it (cues/tidy_wave.h) from memory under its
+// strictest WAV settings, and SDL_ConvertAudio converts it in one go, which keeps the tail of the
+// sound (a stream flush would drop it).
 #include "platform/cue_file.h"
 
 #include <climits>
@@ -10,6 +10,7 @@
 
 #include "cues/cue_read.h"
 #include "cues/riff_wave.h"
+#include "cues/tidy_wave.h"
 
 namespace platform {
 
@@ -99,7 +100,8 @@ struct DecodedWave {
   Uint32 length = 0;
 };
 
-bool Decode(const std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device, DecodedWave& wave,
+// Rewrites bytes into a tidy file on the way, so that SDL never sees an untidy header.
+bool Decode(std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device, DecodedWave& wave,
             std::string& why) {
   if (device.format != AUDIO_S16SYS || device.channels == 0)
     return Refuse("the sound device does not take 16-bit samples", why);
@@ -107,8 +109,9 @@ bool Decode(const std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device,
   if (!cues::CheckWave(bytes.data(), bytes.size(), layout, why)) return false;
   if (!SetStrictWaveHints(why)) return false;
 
+  const cues::TidySpan tidy = cues::MakeTidy(bytes, layout);
   // The size fits an int: CheckWave holds it to the cue limit.
-  SDL_RWops* memory = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  SDL_RWops* memory = SDL_RWFromConstMem(bytes.data() + tidy.offset, static_cast<int>(tidy.bytes));
   if (memory == nullptr) return Refuse(std::string("SDL_RWFromConstMem: ") + SDL_GetError(), why);
   Uint8* raw = nullptr;
   if (SDL_LoadWAV_RW(memory, 1, &wave.source, &raw, &wave.length) == nullptr)
@@ -137,7 +140,7 @@ bool ConvertWave(const DecodedWave& wave, const SDL_AudioSpec& device,
 
 }  // namespace
 
-bool DecodeCue(const std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device,
+bool DecodeCue(std::vector<std::uint8_t> bytes, const SDL_AudioSpec& device,
                std::vector<std::int16_t>& frames, std::string& why) {
   frames.clear();
   DecodedWave wave;
