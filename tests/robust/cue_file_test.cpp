@@ -122,6 +122,37 @@ TEST_F(CueFileTest, PlaysWhatRealToolsWriteToAPipeAsTheFilesTheyWrite) {
   }
 }
 
+// The command a refusal offers, run on a file sox made that way, mends it.
+TEST_F(CueFileTest, EveryFixARefusalOffersMendsTheFile) {
+  const std::string tone = " bad.wav synth 0.5 sine 440";
+  const std::string made[] = {
+      "sox -D -n -r 22050 -c 1 -e ms-adpcm" + tone,
+      "sox -D -n -r 22050 -c 1 -e mu-law" + tone,
+      "sox -D -n -r 22050 -c 1 -e floating-point -b 64" + tone,
+      "sox -D -n -r 22050 -c 9 -b 16" + tone,
+      "sox -D -n -r 384000 -c 1 -b 16" + tone,
+      "sox -D -n -r 22050 -c 1 -b 16 -B" + tone,
+      "sox -D -n -r 8000 -c 1 -b 8 bad.wav synth 130 sine 440",
+      "sox -D -n -r 192000 -c 2 -b 32 bad.wav synth 60 sine 440",  // 88 MB
+  };
+  for (const auto& make : made) {
+    SCOPED_TRACE(make);
+    fixtures::TempDir dir;
+    std::string why;
+    ASSERT_TRUE(fixtures::RunIn(dir.path(), make, why)) << why;
+    std::vector<std::int16_t> frames;
+    ASSERT_FALSE(platform::LoadCueFrames(dir / "bad.wav", DeviceSpec(), frames, why));
+    const std::size_t open = why.find('`');
+    const std::size_t close = why.find('`', open + 1);
+    ASSERT_NE(close, std::string::npos) << "no command in: " << why;
+    std::string fix = why.substr(open + 1, close - open - 1);
+    fix.replace(fix.find("in.wav"), 6, "bad.wav");
+    fix.replace(fix.find("out.wav"), 7, "fixed.wav");
+    ASSERT_TRUE(fixtures::RunIn(dir.path(), fix, why)) << why;
+    EXPECT_TRUE(platform::LoadCueFrames(dir / "fixed.wav", DeviceSpec(), frames, why)) << fix << ": " << why;
+  }
+}
+
 TEST_F(CueFileTest, FollowsASymbolicLinkToACue) {
   ASSERT_TRUE(fixtures::WriteFile(dir_ / "real.wav", fixtures::Wav(fixtures::WavSpec{})));
   ASSERT_EQ(::symlink("real.wav", (dir_ / "link.wav").c_str()), 0);

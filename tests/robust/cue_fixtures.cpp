@@ -363,15 +363,15 @@ const std::vector<ToolCue>& ToolCues() {
   return cues;
 }
 
+bool RunIn(const std::string& folder, const std::string& command, std::string& why) {
+  const std::string line = "cd '" + folder + "' && { " + command + "; } 2>/dev/null";
+  if (std::system(line.c_str()) == 0) return true;
+  why = "failed: " + command;
+  return false;
+}
+
 bool MakeToolCue(const ToolCue& cue, const std::string& folder, std::string& why) {
-  for (const std::string* command : {&cue.reference, &cue.cue}) {
-    const std::string line = "cd '" + folder + "' && { " + *command + "; } 2>/dev/null";
-    if (std::system(line.c_str()) != 0) {
-      why = "failed: " + *command;
-      return false;
-    }
-  }
-  return true;
+  return RunIn(folder, cue.reference, why) && RunIn(folder, cue.cue, why);
 }
 
 bool WriteFile(const std::string& path, const Bytes& bytes) {

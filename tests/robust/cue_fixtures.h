@@ -76,6 +76,8 @@ struct ToolCue {
   std::string cue;
 };
 const std::vector<ToolCue>& ToolCues();
+// Runs a shell command in the folder; false with the reason when it fails.
+bool RunIn(const std::string& folder, const std::string& command, std::string& why);
 // Runs both commands of the cue in the folder; false with the reason when one fails.
 bool MakeToolCue(const ToolCue& cue, const std::string& folder, std::string& why);
 
