@@ -1,5 +1,6 @@
 // The fuzz target over the cue loading path: file bytes in, a checked and converted buffer out.
-// A refusal must say why; an accepted cue must come out whole, in whole stereo frames.
+// A refusal must say why; an accepted cue must come out whole, in whole stereo frames, and the
+// tidy file SDL was handed must walk to the very same sound.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "platform/cue_file.h"
 #include "cues/riff_wave.h"
+#include "cues/tidy_wave.h"
 #include "platform/sdl_audio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,6 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cues::WaveLayout layout;
   std::string ignored;
   if (!cues::CheckWave(bytes.data(), bytes.size(), layout, ignored)) std::abort();
+  std::vector<std::uint8_t> tidied = bytes;
+  const cues::TidySpan span = cues::MakeTidy(tidied, layout);
+  cues::WaveLayout tidy;
+  if (span.offset + span.bytes > tidied.size() ||
+      !cues::CheckWave(tidied.data() + span.offset, span.bytes, tidy, ignored) ||
+      tidy.dataOffset != cues::kTidyHeaderBytes || tidy.dataBytes != layout.dataBytes ||
+      tidy.rate != layout.rate || tidy.channels != layout.channels || tidy.frameBytes != layout.frameBytes ||
+      tidy.isFloat != layout.isFloat)
+    std::abort();
   if (frames.empty() || frames.size() % 2 != 0) std::abort();
   // Every sample kept: the converted length is the source's, rescaled, to within a frame.
   const double expected = static_cast<double>(layout.Frames()) * platform::kDeviceRate / layout.rate;
