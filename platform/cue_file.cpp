@@ -1,6 +1,6 @@
-// Decoding a checked cue: SDL reads it from memory under its strictest WAV settings, and
-// SDL_ConvertAudio converts it in one go, which keeps the tail of the sound (a stream flush
-// would drop it).
+// Decoding a checked cue: SDL reads the tidy copy of it (cues/tidy_wave.h) from memory under its
+// strictest WAV settings, and SDL_ConvertAudio converts it in one go, which keeps the tail of the
+// sound (a stream flush would drop it).
 #include "platform/cue_file.h"
 
 #include <climits>
@@ -8,8 +8,9 @@
 #include <memory>
 #include <new>
 
-#include "platform/cue_read.h"
-#include "platform/riff_wave.h"
+#include "cues/cue_read.h"
+#include "cues/riff_wave.h"
+#include "cues/tidy_wave.h"
 
 namespace platform {
 
@@ -76,7 +77,7 @@ bool Convert(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source,
   try {
     work.resize(static_cast<std::size_t>(workBytes));
   } catch (const std::bad_alloc&) {
-    return Refuse("there is not enough memory to convert it (" + Megabytes(workBytes) + ")", why);
+    return Refuse("there is not enough memory to convert it (" + cues::Megabytes(workBytes) + ")", why);
   }
   std::memcpy(work.data(), samples, length);
   cvt.buf = work.data();
@@ -99,16 +100,18 @@ struct DecodedWave {
   Uint32 length = 0;
 };
 
-bool Decode(const std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device, DecodedWave& wave,
+// Rewrites bytes into a tidy file on the way, so that SDL never sees an untidy header.
+bool Decode(std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device, DecodedWave& wave,
             std::string& why) {
   if (device.format != AUDIO_S16SYS || device.channels == 0)
     return Refuse("the sound device does not take 16-bit samples", why);
-  WaveLayout layout;
-  if (!CheckWave(bytes.data(), bytes.size(), layout, why)) return false;
+  cues::WaveLayout layout;
+  if (!cues::CheckWave(bytes.data(), bytes.size(), layout, why)) return false;
   if (!SetStrictWaveHints(why)) return false;
 
+  const cues::TidySpan tidy = cues::MakeTidy(bytes, layout);
   // The size fits an int: CheckWave holds it to the cue limit.
-  SDL_RWops* memory = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  SDL_RWops* memory = SDL_RWFromConstMem(bytes.data() + tidy.offset, static_cast<int>(tidy.bytes));
   if (memory == nullptr) return Refuse(std::string("SDL_RWFromConstMem: ") + SDL_GetError(), why);
   Uint8* raw = nullptr;
   if (SDL_LoadWAV_RW(memory, 1, &wave.source, &raw, &wave.length) == nullptr)
@@ -137,7 +140,7 @@ bool ConvertWave(const DecodedWave& wave, const SDL_AudioSpec& device,
 
 }  // namespace
 
-bool DecodeCue(const std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device,
+bool DecodeCue(std::vector<std::uint8_t> bytes, const SDL_AudioSpec& device,
                std::vector<std::int16_t>& frames, std::string& why) {
   frames.clear();
   DecodedWave wave;
@@ -149,7 +152,7 @@ bool LoadCueFrames(const std::string& fileName, const SDL_AudioSpec& device,
   frames.clear();
   std::vector<std::uint8_t> bytes;
   DecodedWave wave;
-  if (!ReadCueFile(fileName, bytes, why) || !Decode(bytes, device, wave, why)) return false;
+  if (!cues::ReadCueFile(fileName, bytes, why) || !Decode(bytes, device, wave, why)) return false;
   std::vector<std::uint8_t>().swap(bytes);  // SDL has its own copy: free the file before converting
   return ConvertWave(wave, device, frames, why);
 }

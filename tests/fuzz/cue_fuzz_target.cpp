@@ -1,12 +1,14 @@
 // The fuzz target over the cue loading path: file bytes in, a checked and converted buffer out.
-// A refusal must say why; an accepted cue must come out whole, in whole stereo frames.
+// A refusal must say why; an accepted cue must come out whole, in whole stereo frames, and the
+// tidy file SDL was handed must walk to the very same sound.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/cue_file.h"
-#include "platform/riff_wave.h"
+#include "cues/riff_wave.h"
+#include "cues/tidy_wave.h"
 #include "platform/sdl_audio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,9 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (why.empty() || !frames.empty()) std::abort();
     return 0;
   }
-  platform::WaveLayout layout;
+  cues::WaveLayout layout;
   std::string ignored;
-  if (!platform::CheckWave(bytes.data(), bytes.size(), layout, ignored)) std::abort();
+  if (!cues::CheckWave(bytes.data(), bytes.size(), layout, ignored)) std::abort();
+  std::vector<std::uint8_t> tidied = bytes;
+  const cues::TidySpan span = cues::MakeTidy(tidied, layout);
+  cues::WaveLayout tidy;
+  if (span.offset + span.bytes > tidied.size() ||
+      !cues::CheckWave(tidied.data() + span.offset, span.bytes, tidy, ignored) ||
+      tidy.dataOffset != cues::kTidyHeaderBytes || tidy.dataBytes != layout.dataBytes ||
+      tidy.rate != layout.rate || tidy.channels != layout.channels || tidy.frameBytes != layout.frameBytes ||
+      tidy.isFloat != layout.isFloat)
+    std::abort();
   if (frames.empty() || frames.size() % 2 != 0) std::abort();
   // Every sample kept: the converted length is the source's, rescaled, to within a frame.
   const double expected = static_cast<double>(layout.Frames()) * platform::kDeviceRate / layout.rate;

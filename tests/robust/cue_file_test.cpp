@@ -1,5 +1,6 @@
-// LoadCueFrames on files: every malformed or hostile cue is refused without blocking, and every
-// valid cue converts to the device's format whole, with the sound it was written with.
+// LoadCueFrames on files: every malformed or hostile cue is refused without blocking, every
+// valid cue converts to the device's format whole, with the sound it was written with, and every
+// untidy file, byte-built or made by a real tool, plays exactly as the tidy file of its sound.
 #include "platform/cue_file.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ TEST_F(CueFileTest, RefusesEveryMalformedCueAtOnceForItsOwnReason) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(platform::LoadCueFrames(dir_ / name, DeviceSpec(), frames, why));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-    EXPECT_NE(why.find(cue.reason), std::string::npos) << why;
+    EXPECT_EQ(why, cue.reason);
     EXPECT_TRUE(frames.empty());
   }
 }
@@ -75,12 +76,80 @@ TEST_F(CueFileTest, ConvertsEveryValidCueWholeWithItsSound) {
     if (fixtures::FramesOf(cue.spec) < 1000) continue;  // too short to measure a tone
     const auto left = Measure(frames, 0);
     const auto right = Measure(frames, 1);
-    const double rightLevel = cue.spec.channels == 2 ? fixtures::kRightLevel : fixtures::kLeftLevel;
-    const double rightHz = cue.spec.channels == 2 ? fixtures::kRightHz : fixtures::kLeftHz;
-    EXPECT_NEAR(left.rms, fixtures::kLeftLevel / std::sqrt(2.0), 0.02);
-    EXPECT_NEAR(right.rms, rightLevel / std::sqrt(2.0), 0.02);
+    const double rightLevel = cue.spec.channels >= 2 ? fixtures::kRightLevel : fixtures::kLeftLevel;
+    const double rightHz = cue.spec.channels >= 2 ? fixtures::kRightHz : fixtures::kLeftHz;
+    if (cue.spec.channels <= 2) {
+      EXPECT_NEAR(left.rms, fixtures::kLeftLevel / std::sqrt(2.0), 0.02);
+      EXPECT_NEAR(right.rms, rightLevel / std::sqrt(2.0), 0.02);
+    } else {  // mixed down from more channels, the front ones stay on their sides, quieter
+      EXPECT_GT(left.rms, 0.1 * fixtures::kLeftLevel);
+      EXPECT_GT(right.rms, 0.1 * rightLevel);
+    }
     EXPECT_NEAR(left.crossingsPerSecond, 2 * fixtures::kLeftHz, 2 * fixtures::kLeftHz * 0.02);
     EXPECT_NEAR(right.crossingsPerSecond, 2 * rightHz, 2 * rightHz * 0.02);
+  }
+}
+
+// Both files read by the loader; the untidy one must be untidy, and play as the tidy one exactly.
+void ExpectPlaysAlike(const std::string& untidy, const std::string& tidy) {
+  std::vector<std::int16_t> played;
+  std::vector<std::int16_t> expected;
+  std::string why;
+  ASSERT_TRUE(platform::LoadCueFrames(tidy, DeviceSpec(), expected, why)) << why;
+  ASSERT_TRUE(platform::LoadCueFrames(untidy, DeviceSpec(), played, why)) << why;
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(played.size(), expected.size());
+  EXPECT_TRUE(played == expected);
+}
+
+TEST_F(CueFileTest, PlaysEveryUntidyFileAsItsTidyTwin) {
+  for (const auto& cue : fixtures::QuirkCues()) {
+    SCOPED_TRACE(cue.name);
+    ASSERT_TRUE(fixtures::WriteFile(dir_ / "cue.wav", cue.bytes));
+    ASSERT_TRUE(fixtures::WriteFile(dir_ / "reference.wav", cue.reference));
+    ExpectPlaysAlike(dir_ / "cue.wav", dir_ / "reference.wav");
+  }
+}
+
+TEST_F(CueFileTest, PlaysWhatRealToolsWriteToAPipeAsTheFilesTheyWrite) {
+  for (const auto& cue : fixtures::ToolCues()) {
+    SCOPED_TRACE(cue.name);
+    fixtures::TempDir dir;
+    std::string why;
+    ASSERT_TRUE(fixtures::MakeToolCue(cue, dir.path(), why)) << why;
+    ASSERT_NE(fixtures::ReadBytes(dir / "cue.wav"), fixtures::ReadBytes(dir / "reference.wav")) << "not untidy";
+    ExpectPlaysAlike(dir / "cue.wav", dir / "reference.wav");
+  }
+}
+
+// The command a refusal offers, run on a file sox made that way, mends it.
+TEST_F(CueFileTest, EveryFixARefusalOffersMendsTheFile) {
+  const std::string tone = " bad.wav synth 0.5 sine 440";
+  const std::string made[] = {
+      "sox -D -n -r 22050 -c 1 -e ms-adpcm" + tone,
+      "sox -D -n -r 22050 -c 1 -e mu-law" + tone,
+      "sox -D -n -r 22050 -c 1 -e floating-point -b 64" + tone,
+      "sox -D -n -r 22050 -c 9 -b 16" + tone,
+      "sox -D -n -r 384000 -c 1 -b 16" + tone,
+      "sox -D -n -r 22050 -c 1 -b 16 -B" + tone,
+      "sox -D -n -r 8000 -c 1 -b 8 bad.wav synth 130 sine 440",
+      "sox -D -n -r 192000 -c 2 -b 32 bad.wav synth 60 sine 440",  // 88 MB
+  };
+  for (const auto& make : made) {
+    SCOPED_TRACE(make);
+    fixtures::TempDir dir;
+    std::string why;
+    ASSERT_TRUE(fixtures::RunIn(dir.path(), make, why)) << why;
+    std::vector<std::int16_t> frames;
+    ASSERT_FALSE(platform::LoadCueFrames(dir / "bad.wav", DeviceSpec(), frames, why));
+    const std::size_t open = why.find('`');
+    const std::size_t close = why.find('`', open + 1);
+    ASSERT_NE(close, std::string::npos) << "no command in: " << why;
+    std::string fix = why.substr(open + 1, close - open - 1);
+    fix.replace(fix.find("in.wav"), 6, "bad.wav");
+    fix.replace(fix.find("out.wav"), 7, "fixed.wav");
+    ASSERT_TRUE(fixtures::RunIn(dir.path(), fix, why)) << why;
+    EXPECT_TRUE(platform::LoadCueFrames(dir / "fixed.wav", DeviceSpec(), frames, why)) << fix << ": " << why;
   }
 }
 

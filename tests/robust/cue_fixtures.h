@@ -1,5 +1,6 @@
 // WAV files built byte by byte for the tests and the fuzzer's seeds: well-formed cues of every
-// accepted sample format, and a table of malformed and hostile ones with the refusal each gets.
+// accepted sample format, untidy files as tools write them with the tidy file they must play
+// like, and a table of malformed and hostile ones with the refusal each gets.
 #pragma once
 
 #include <cstdint>
@@ -54,13 +55,37 @@ struct MalformedCue {
   Place place = Place::kBytes;
   Bytes bytes;              // the file's contents, for kBytes
   std::uint64_t size = 0;   // the file's size, for kSparse
-  std::string reason;       // what the refusal must say
+  std::string reason;       // the refusal, exactly
 };
 const std::vector<MalformedCue>& MalformedCues();
+
+// A file as real tools write them, untidy but whole, and the tidy file of the same sound: the
+// two must play alike.
+struct QuirkCue {
+  std::string name;
+  Bytes bytes;
+  Bytes reference;
+};
+const std::vector<QuirkCue>& QuirkCues();
+
+// A file a real tool makes at test time, by a shell command run in the folder that writes
+// "cue.wav", and a command that writes the tidy "reference.wav" of the same sound.
+struct ToolCue {
+  std::string name;
+  std::string reference;  // run first
+  std::string cue;
+};
+const std::vector<ToolCue>& ToolCues();
+// Runs a shell command in the folder; false with the reason when it fails.
+bool RunIn(const std::string& folder, const std::string& command, std::string& why);
+// Runs both commands of the cue in the folder; false with the reason when one fails.
+bool MakeToolCue(const ToolCue& cue, const std::string& folder, std::string& why);
 
 // Puts the malformed cue into the folder under fileName; false with the reason when it cannot.
 bool PlaceCue(const MalformedCue& cue, const std::string& folder, const std::string& fileName,
               std::string& why);
 bool WriteFile(const std::string& path, const Bytes& bytes);
+// The file's bytes; none when it cannot be read.
+Bytes ReadBytes(const std::string& path);
 
 }  // namespace fixtures

@@ -34,7 +34,7 @@ TEST(OversizedCue, EndsTheGameAtTheHintWithTheLimitInTheReport) {
     ADD_FAILURE() << "the game went on without its high hint";
   } catch (const platform::ProgramEnd& end) {
     EXPECT_EQ(end.status, 1);
-    EXPECT_EQ(end.report, "Cannot play cue \"high.wav\": the file is 300 MB; cues may be at most 64 MB");
+    EXPECT_EQ(end.report, "Cannot play cue \"high.wav\": " + sparse.reason);
   }
   ASSERT_FALSE(rig.cuesStarted.empty());
   EXPECT_EQ(rig.cuesStarted.back(), "sorry.wav");

@@ -1,5 +1,6 @@
 // Every valid cue played through the real SDL layer comes out of the device whole: the disk
-// driver's output, read from a named pipe, holds exactly the cue's converted samples in order.
+// driver's output, read from a named pipe, holds exactly the cue's converted samples in order;
+// and every untidy file, byte-built or written by a real tool, comes out as its tidy twin.
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -72,31 +73,62 @@ std::vector<std::int16_t> Trimmed(const std::vector<std::int16_t>& samples) {
   return {samples.begin() + static_cast<std::ptrdiff_t>(first), samples.begin() + static_cast<std::ptrdiff_t>(last)};
 }
 
+SDL_AudioSpec DeviceSpec() {
+  SDL_AudioSpec device{};
+  device.freq = platform::kDeviceRate;
+  device.format = AUDIO_S16SYS;
+  device.channels = platform::kDeviceChannels;
+  return device;
+}
+
+// Plays dir/cue.wav through the real SDL layer into the disk driver and checks that what came
+// out is exactly the loader's decode of dir/reference.wav.
+void ExpectPlayedAs(const fixtures::TempDir& dir, const std::string& reference) {
+  std::vector<std::int16_t> expected;
+  std::string why;
+  ASSERT_TRUE(platform::LoadCueFrames(dir / reference, DeviceSpec(), expected, why)) << why;
+
+  fixtures::UseHeadlessSdl(dir / "out.raw", 0);
+  PipeCapture capture(dir / "out.raw");
+  {
+    fixtures::WorkingDirectory cwd(dir.path());
+    fixtures::Rig rig;
+    rig.Start();
+    rig.PlayCue("cue.wav", 0, true);
+  }  // the device closes, and with it the pipe
+  const auto& played = capture.Finish();
+  const auto wanted = Trimmed(expected);
+  ASSERT_FALSE(wanted.empty());
+  ASSERT_EQ(played.size(), wanted.size());
+  EXPECT_TRUE(played == wanted);
+}
+
 TEST(PlayWhole, EveryValidCueComesOutOfTheDeviceWhole) {
   for (const auto& cue : fixtures::ValidCues()) {
     SCOPED_TRACE(cue.name);
     fixtures::TempDir dir;
     ASSERT_TRUE(fixtures::WriteFile(dir / "cue.wav", fixtures::Wav(cue.spec)));
-    SDL_AudioSpec device{};
-    device.freq = platform::kDeviceRate;
-    device.format = AUDIO_S16SYS;
-    device.channels = platform::kDeviceChannels;
-    std::vector<std::int16_t> expected;
-    std::string why;
-    ASSERT_TRUE(platform::LoadCueFrames(dir / "cue.wav", device, expected, why)) << why;
+    ExpectPlayedAs(dir, "cue.wav");
+  }
+}
 
-    fixtures::UseHeadlessSdl(dir / "out.raw", 0);
-    PipeCapture capture(dir / "out.raw");
-    {
-      fixtures::WorkingDirectory cwd(dir.path());
-      fixtures::Rig rig;
-      rig.Start();
-      rig.PlayCue("cue.wav", 0, true);
-    }  // the device closes, and with it the pipe
-    const auto& played = capture.Finish();
-    const auto wanted = Trimmed(expected);
-    ASSERT_EQ(played.size(), wanted.size());
-    EXPECT_TRUE(played == wanted);
+TEST(PlayWhole, EveryUntidyFileComesOutAsItsTidyTwin) {
+  for (const auto& cue : fixtures::QuirkCues()) {
+    SCOPED_TRACE(cue.name);
+    fixtures::TempDir dir;
+    ASSERT_TRUE(fixtures::WriteFile(dir / "cue.wav", cue.bytes));
+    ASSERT_TRUE(fixtures::WriteFile(dir / "reference.wav", cue.reference));
+    ExpectPlayedAs(dir, "reference.wav");
+  }
+}
+
+TEST(PlayWhole, WhatRealToolsWriteToAPipeComesOutAsTheFilesTheyWrite) {
+  for (const auto& cue : fixtures::ToolCues()) {
+    SCOPED_TRACE(cue.name);
+    fixtures::TempDir dir;
+    std::string why;
+    ASSERT_TRUE(fixtures::MakeToolCue(cue, dir.path(), why)) << why;
+    ExpectPlayedAs(dir, "reference.wav");
   }
 }
 

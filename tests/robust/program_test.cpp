@@ -103,8 +103,7 @@ TEST(MalformedCueEndsTheGame, WithTheReportAndStatusOneWithinASecond) {
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_LT(run.seconds, 1.0);
     const std::string report = "Hollenby: Cannot play cue \"welcome.wav\": ";
-    EXPECT_NE(run.errors.find(report), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find(cue.reason), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(report + cue.reason + "\n"), std::string::npos) << run.errors;
     // The dummy video driver cannot show a box; the report still came, and it says so.
     EXPECT_NE(run.errors.find("Hollenby: no message box"), std::string::npos) << run.errors;
     ExpectNoSanitizerReport(run.errors);

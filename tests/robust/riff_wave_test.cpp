@@ -1,18 +1,22 @@
-// CheckWave on its own: every malformed cue is refused for its own reason, every valid cue is
-// accepted with the layout it was written with, and the edges of the limits hold.
-#include "platform/riff_wave.h"
+// CheckWave and MakeTidy on their own: every malformed cue is refused for its own reason, every
+// valid cue is accepted with the layout it was written with, every untidy file is read as the
+// tidy file of the same sound, and the edges of the limits hold.
+#include "cues/riff_wave.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/cue_limits.h"
+#include <algorithm>
+
+#include "cues/cue_limits.h"
+#include "cues/tidy_wave.h"
 #include "tests/robust/cue_fixtures.h"
 
 namespace {
 
 using fixtures::Bytes;
 
-bool Check(const Bytes& bytes, platform::WaveLayout& layout, std::string& why) {
-  return platform::CheckWave(bytes.data(), bytes.size(), layout, why);
+bool Check(const Bytes& bytes, cues::WaveLayout& layout, std::string& why) {
+  return cues::CheckWave(bytes.data(), bytes.size(), layout, why);
 }
 
 TEST(CheckWave, RefusesEveryMalformedCueForItsOwnReason) {
@@ -20,10 +24,10 @@ TEST(CheckWave, RefusesEveryMalformedCueForItsOwnReason) {
   for (const auto& cue : fixtures::MalformedCues()) {
     if (cue.place != fixtures::Place::kBytes) continue;
     SCOPED_TRACE(cue.name);
-    platform::WaveLayout layout;
+    cues::WaveLayout layout;
     std::string why;
     EXPECT_FALSE(Check(cue.bytes, layout, why));
-    EXPECT_NE(why.find(cue.reason), std::string::npos) << why;
+    EXPECT_EQ(why, cue.reason);
     ++checked;
   }
   EXPECT_GE(checked, 25);
@@ -32,7 +36,7 @@ TEST(CheckWave, RefusesEveryMalformedCueForItsOwnReason) {
 TEST(CheckWave, AcceptsEveryValidCueWithItsLayout) {
   for (const auto& cue : fixtures::ValidCues()) {
     SCOPED_TRACE(cue.name);
-    platform::WaveLayout layout;
+    cues::WaveLayout layout;
     std::string why;
     ASSERT_TRUE(Check(fixtures::Wav(cue.spec), layout, why)) << why;
     EXPECT_EQ(layout.channels, cue.spec.channels);
@@ -44,23 +48,44 @@ TEST(CheckWave, AcceptsEveryValidCueWithItsLayout) {
   }
 }
 
-// Other chunks are stepped over, padded or not at the very end, and the RIFF size bounds the
-// walk even when the file goes on.
-TEST(CheckWave, StepsOverOtherChunksAndTrailingBytes) {
-  const fixtures::WavSpec spec;
-  const Bytes fmt = fixtures::Chunk("fmt ", fixtures::FormatBody(spec));
-  const Bytes data = fixtures::Chunk("data", fixtures::Samples(spec));
-  const Bytes cases[] = {
-      fixtures::Riff(fixtures::Concat({fixtures::Chunk("LIST", fixtures::Text("odd")), fmt, data})),
-      fixtures::Riff(fixtures::Concat({fmt, data, fixtures::Chunk("note", fixtures::Text("end"), false)})),
-      fixtures::Concat({fixtures::Riff(fixtures::Concat({fmt, data})), fixtures::Text("trailing junk")}),
-  };
-  for (const auto& bytes : cases) {
-    platform::WaveLayout layout;
+// The samples an untidy file holds, byte for byte: those of its tidy twin.
+TEST(CheckWave, ReadsEveryUntidyFileAsItsTidyTwin) {
+  for (const auto& cue : fixtures::QuirkCues()) {
+    SCOPED_TRACE(cue.name);
+    cues::WaveLayout untidy;
+    cues::WaveLayout tidy;
+    std::string why;
+    ASSERT_TRUE(Check(cue.bytes, untidy, why)) << why;
+    ASSERT_TRUE(Check(cue.reference, tidy, why)) << why;
+    EXPECT_EQ(untidy.channels, tidy.channels);
+    EXPECT_EQ(untidy.rate, tidy.rate);
+    EXPECT_EQ(untidy.bitsPerSample, tidy.bitsPerSample);
+    ASSERT_EQ(untidy.dataBytes, tidy.dataBytes);
+    ASSERT_LE(untidy.dataOffset + untidy.dataBytes, cue.bytes.size());
+    const auto samples = cue.bytes.begin() + static_cast<std::ptrdiff_t>(untidy.dataOffset);
+    EXPECT_TRUE(std::equal(samples, samples + static_cast<std::ptrdiff_t>(untidy.dataBytes),
+                           cue.reference.begin() + static_cast<std::ptrdiff_t>(tidy.dataOffset)));
+  }
+}
+
+// What SDL is handed: the same tidy file for an untidy one as for its twin, and a tidy file as
+// it stands.
+TEST(MakeTidy, WritesTheSameTidyFileForAnUntidyOneAsForItsTwin) {
+  auto tidied = [](Bytes bytes) {
+    cues::WaveLayout layout;
     std::string why;
     EXPECT_TRUE(Check(bytes, layout, why)) << why;
-    EXPECT_EQ(layout.Frames(), fixtures::FramesOf(spec));
+    const cues::TidySpan span = cues::MakeTidy(bytes, layout);
+    EXPECT_EQ(span.bytes, cues::kTidyHeaderBytes + layout.dataBytes);
+    const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(span.offset);
+    return Bytes(from, from + static_cast<std::ptrdiff_t>(span.bytes));
+  };
+  for (const auto& cue : fixtures::QuirkCues()) {
+    SCOPED_TRACE(cue.name);
+    EXPECT_EQ(tidied(cue.bytes), tidied(cue.reference));
   }
+  const Bytes tidy = fixtures::Wav(fixtures::WavSpec{});
+  EXPECT_EQ(tidied(tidy), tidy);
 }
 
 TEST(CheckWave, HoldsTheLimitsAtTheirEdges) {
@@ -75,17 +100,27 @@ TEST(CheckWave, HoldsTheLimitsAtTheirEdges) {
     s.seconds = seconds;
     return s;
   };
+  auto channels = [](std::uint16_t count) {
+    fixtures::WavSpec s;
+    s.channels = count;
+    s.seconds = 0.01;
+    return s;
+  };
   const Edge edges[] = {
-      {spec(platform::kMinCueRate, 0.01), true},
-      {spec(platform::kMinCueRate - 1, 0.01), false},
-      {spec(platform::kMaxCueRate, 0.01), true},
-      {spec(platform::kMaxCueRate + 1, 0.01), false},
-      {spec(8000, platform::kMaxCueSeconds), true},
-      {spec(8000, platform::kMaxCueSeconds + 1.0 / 8000), false},
+      {spec(cues::kMinCueRate, 3), true},
+      {spec(cues::kMinCueRate - 1, 3), false},
+      {spec(cues::kMaxCueRate, 0.01), true},
+      {spec(cues::kMaxCueRate + 1, 0.01), false},
+      {spec(8000, cues::kMaxCueSeconds), true},
+      {spec(8000, cues::kMaxCueSeconds + 1.0 / 8000), false},
+      {channels(1), true},
+      {channels(cues::kMaxCueChannels), true},
+      {channels(cues::kMaxCueChannels + 1), false},
   };
   for (const auto& edge : edges) {
-    SCOPED_TRACE(std::to_string(edge.spec.rate) + " Hz, " + std::to_string(edge.spec.seconds) + " s");
-    platform::WaveLayout layout;
+    SCOPED_TRACE(std::to_string(edge.spec.rate) + " Hz, " + std::to_string(edge.spec.channels) + " channels, " +
+                 std::to_string(edge.spec.seconds) + " s");
+    cues::WaveLayout layout;
     std::string why;
     EXPECT_EQ(Check(fixtures::Wav(edge.spec), layout, why), edge.accepted) << why;
   }
@@ -93,24 +128,28 @@ TEST(CheckWave, HoldsTheLimitsAtTheirEdges) {
 
 TEST(CheckWave, RefusesMoreThanTheSizeLimitBeforeLookingInside) {
   std::string why;
-  EXPECT_TRUE(platform::CheckCueSize(platform::kMaxCueBytes, why));
-  EXPECT_FALSE(platform::CheckCueSize(platform::kMaxCueBytes + 1, why));
-  EXPECT_EQ(why, "the file is 65 MB; cues may be at most 64 MB");
-  EXPECT_FALSE(platform::CheckCueSize(300ull << 20, why));
-  EXPECT_EQ(why, "the file is 300 MB; cues may be at most 64 MB");
+  EXPECT_TRUE(cues::CheckCueSize(cues::kMaxCueBytes, why));
+  EXPECT_FALSE(cues::CheckCueSize(cues::kMaxCueBytes + 1, why));
+  const std::string fix = ": shorten it, or lower its rate, for example with `sox in.wav -r 22050 out.wav`";
+  EXPECT_EQ(why, "the file is 65 MB; cues may be at most 64 MB" + fix);
+  EXPECT_FALSE(cues::CheckCueSize(300ull << 20, why));
+  EXPECT_EQ(why, "the file is 300 MB; cues may be at most 64 MB" + fix);
 }
 
-// Every truncation of a good file is refused, none reads past the end (the sanitizer build
-// would catch it), and none is taken for a shorter sound.
-TEST(CheckWave, RefusesEveryTruncationOfAGoodFile) {
+// A good file cut anywhere is refused while its header is cut, and plays the whole frames left
+// once the samples are reached; none is read past its end (the sanitizer build would catch it).
+TEST(CheckWave, PlaysTheWholeFramesLeftOfAGoodFileCutAnywhere) {
   fixtures::WavSpec spec;
   spec.seconds = 0.001;
   const Bytes whole = fixtures::Wav(spec);
-  for (std::size_t size = 0; size < whole.size(); ++size) {
+  for (std::size_t size = 0; size <= whole.size(); ++size) {
+    SCOPED_TRACE(size);
     const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
-    platform::WaveLayout layout;
+    cues::WaveLayout layout;
     std::string why;
-    EXPECT_FALSE(Check(cut, layout, why)) << size;
+    const std::uint64_t frames = size < 44 ? 0 : (size - 44) / 2;
+    EXPECT_EQ(Check(cut, layout, why), frames > 0) << why;
+    EXPECT_EQ(layout.Frames(), frames);
   }
 }
 

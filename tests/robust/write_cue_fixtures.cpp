@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
   };
   for (const auto& cue : fixtures::MalformedCues())
     if (cue.place == fixtures::Place::kBytes && !write("bad-" + std::to_string(written) + ".wav", cue.bytes)) return 1;
+  for (const auto& cue : fixtures::QuirkCues())
+    if (!write("untidy-" + std::to_string(written) + ".wav", cue.bytes)) return 1;
   for (const auto& cue : fixtures::ValidCues()) {
     fixtures::WavSpec spec = cue.spec;
     if (spec.seconds > 0.01) spec.seconds = 0.01;  // seeds stay small, so the fuzzer runs fast

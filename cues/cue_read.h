@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace cues {
 
 // Reads the file called fileName, relative to the working directory. False with the reason, in
 // words for the player, when it is missing, unreadable, not a regular file or too big.
 [[nodiscard]] bool ReadCueFile(const std::string& fileName, std::vector<std::uint8_t>& bytes,
                                std::string& why);
 
-}  // namespace platform
+}  // namespace cues

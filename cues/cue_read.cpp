@@ -1,13 +1,13 @@
 // Opening a cue safely: on POSIX without blocking (a named pipe would otherwise hang the game),
 // then fstat on the very descriptor that is read; on Windows a status check, then stdio.
-#include "platform/cue_read.h"
+#include "cues/cue_read.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "platform/riff_wave.h"
+#include "cues/riff_wave.h"
 
 #ifdef _WIN32
 #include <filesystem>
@@ -18,7 +18,7 @@
 #include <unistd.h>
 #endif
 
-namespace platform {
+namespace cues {
 
 namespace {
 
@@ -129,4 +129,4 @@ bool ReadCueFile(const std::string& fileName, std::vector<std::uint8_t>& bytes, 
   return true;
 }
 
-}  // namespace platform
+}  // namespace cues
