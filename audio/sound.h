@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "audio/cue_catalogue.h"
+#include "core/cue_catalogue.h"
 #include "platform/platform.h"
 
 namespace audio {
@@ -23,7 +23,7 @@ class Sound {
 
   // Plays one cue, cutting off the one before; with wait, returns once it has stopped sounding,
   // handling the window's events meanwhile. Any failure ends the program.
-  void PlayCue(const CueName& name, std::int32_t pan, bool wait);
+  void PlayCue(const core::CueName& name, std::int32_t pan, bool wait);
 
   // Stops the current cue.
   void StopCue();
@@ -40,7 +40,7 @@ class Sound {
   std::unique_ptr<platform::SoundDevice> SoundDevice;
   platform::BufferDesc BufferDesc;
   std::unique_ptr<platform::SoundBuffer> CueBuffer;
-  CueName cueName_;  // the name CueBuffer was loaded from, for reports
+  core::CueName cueName_;  // the name CueBuffer was loaded from, for reports
 };
 
 }  // namespace audio

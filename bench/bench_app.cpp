@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/program_end.h"
+#include "core/program_end.h"
 
 namespace bench {
 
@@ -34,13 +34,13 @@ bool BenchApp::Start(bool withSound, std::string& why) {
   return true;
 }
 
-void BenchApp::KeyDown(platform::KeyCode key) {
+void BenchApp::KeyDown(core::KeyCode key) {
   if (onKey) onKey(key);
 }
 
-void BenchApp::CloseRequested() { platform::Fatal("the window was closed during a benchmark"); }
+void BenchApp::CloseRequested() { core::Fatal("the window was closed during a benchmark"); }
 
-void BenchApp::SoundDeviceLost() { platform::Fatal("the sound device was lost"); }
+void BenchApp::SoundDeviceLost() { core::Fatal("the sound device was lost"); }
 
 long ProcStatusKb(const char* field) {
   std::ifstream status("/proc/self/status");

@@ -30,9 +30,9 @@ class BenchApp final : public platform::EventSink {
   RecordingProbe& Probe() { return probe_; }
 
   // What a key-down does; none by default.
-  std::function<void(platform::KeyCode)> onKey;
+  std::function<void(core::KeyCode)> onKey;
 
-  void KeyDown(platform::KeyCode key) override;
+  void KeyDown(core::KeyCode key) override;
   void CloseRequested() override;
   void SoundDeviceLost() override;
 

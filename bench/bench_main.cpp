@@ -8,7 +8,7 @@
 
 #include "bench/sections.h"
 #include "bench/tone_wav.h"
-#include "platform/program_end.h"
+#include "core/program_end.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     return chosen->run(app);
-  } catch (const platform::ProgramEnd& end) {
+  } catch (const core::ProgramEnd& end) {
     std::fprintf(stderr, "%s: %s\n", chosen->name, end.report.c_str());
     return 1;
   }

@@ -54,7 +54,7 @@ int RunMemory(BenchApp& app) {
   }
   const long baseline = ProcStatusKb("VmHWM:");
   long at1000 = 0;
-  const auto& cues = audio::AllCues();
+  const auto& cues = core::AllCues();
   for (int i = 1; i <= kCues; ++i) {
     app.Sound().PlayCue(cues[static_cast<std::size_t>(i) % cues.size()], 0, false);
     SDL_Event event;  // as the game's idle loop would, between keys

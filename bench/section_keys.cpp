@@ -55,7 +55,7 @@ int RunKeys(BenchApp& app) {
   g_seen = &seen;
   SDL_AddEventWatch(WatchKeys, nullptr);
   std::size_t handledCount = 0;
-  app.onKey = [&](platform::KeyCode) {
+  app.onKey = [&](core::KeyCode) {
     seen[handledCount].handled = Now();
     app.Sound().PlayCue(kHalfSecondCue, 0, false);
     seen[handledCount].returned = Now();

@@ -12,7 +12,7 @@
 #include "bench/sections.h"
 #include "bench/stats.h"
 #include "bench/thread_stats.h"
-#include "platform/program_end.h"
+#include "core/program_end.h"
 
 namespace bench {
 
@@ -31,10 +31,10 @@ void PollCue(platform::SoundDevice& device) {
   std::string why;
   auto buffer = device.CreateBufferFromFile(kTenSecondCue, {0xC2, 44100}, why);
   if (!buffer || !buffer->SetVolume(0, why) || !buffer->SetPan(0, why) || !buffer->Play(why))
-    platform::Fatal("polled cue: " + why);
+    core::Fatal("polled cue: " + why);
   for (;;) {
     std::int32_t status = 0;
-    if (!buffer->GetStatus(status, why)) platform::Fatal("polled cue: " + why);
+    if (!buffer->GetStatus(status, why)) core::Fatal("polled cue: " + why);
     if (status != platform::kStatusPlaying) break;
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {

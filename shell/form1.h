@@ -34,7 +34,7 @@ class Form1 final : public game::Host, public platform::EventSink {
   [[noreturn]] void StopProgram() override;
 
   // platform::EventSink
-  void KeyDown(platform::KeyCode key) override;
+  void KeyDown(core::KeyCode key) override;
   void CloseRequested() override;
   void SoundDeviceLost() override;
 

@@ -1,7 +1,7 @@
 // Whole games on the fake platform: guesses, hints, the question, cut-offs and the end.
 #include <gtest/gtest.h>
 
-#include "game/keys.h"
+#include "core/keys.h"
 #include "tests/fake/run_game.h"
 
 namespace {
@@ -10,10 +10,10 @@ using fake::FakePlatform;
 using fake::ScriptedRandom;
 using Cues = std::vector<std::string>;
 
-constexpr auto kUp = game::kKeyUp;
-constexpr auto kDown = game::kKeyDown;
-constexpr auto kEnter = game::kKeyEnter;
-constexpr auto kEscape = game::kKeyEscape;
+constexpr auto kUp = core::kKeyUp;
+constexpr auto kDown = core::kKeyDown;
+constexpr auto kEnter = core::kKeyEnter;
+constexpr auto kEscape = core::kKeyEscape;
 
 // Every cue lasts a second, so start-up ends and the first game waits for keys at 3 s. A key at
 // that very moment still falls inside "1.wav" and is dropped.
@@ -181,7 +181,7 @@ TEST(GameEnd, EscapeEndsAtOnceWhereverItComes) {
   const struct {
     const char* when;
     int target;
-    std::initializer_list<game::KeyCode> idleKeys;
+    std::initializer_list<core::KeyCode> idleKeys;
     fake::Millis escapeAt;
     Cues heard;
   } cases[] = {

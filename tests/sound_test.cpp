@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "audio/sound.h"
-#include "game/keys.h"
-#include "platform/program_end.h"
+#include "core/keys.h"
+#include "core/program_end.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/fake/run_game.h"
 
@@ -18,7 +18,7 @@ using Cues = std::vector<std::string>;
 class KeyProbe final : public platform::EventSink {
  public:
   explicit KeyProbe(const audio::Sound*& sound) : sound_(sound) {}
-  void KeyDown(platform::KeyCode) override { playingAtKeys.push_back(sound_->Playing()); }
+  void KeyDown(core::KeyCode) override { playingAtKeys.push_back(sound_->Playing()); }
   void CloseRequested() override {}
   void SoundDeviceLost() override {}
   std::vector<bool> playingAtKeys;
@@ -50,8 +50,8 @@ class SoundOnFake : public ::testing::Test {
 };
 
 TEST_F(SoundOnFake, PlayingHoldsForTheWholeWaitedCueAndNotAfterIt) {
-  platform.PressAt(200, 65);
-  platform.PressAt(1000, 65);  // the very end of the first cue
+  platform.PressAt(200, core::kKeyLetterA);
+  platform.PressAt(1000, core::kKeyLetterA);  // the very end of the first cue
   sound.PlayCue("a.wav", 0, true);
   EXPECT_FALSE(sound.Playing());
   EXPECT_EQ(platform.Now(), 1000);
@@ -73,7 +73,7 @@ TEST_F(SoundOnFake, ACueNotWaitedForReturnsAtOnceAndIsCutByTheNext) {
 
 TEST_F(SoundOnFake, ACueAlreadyOverAtTheFirstLookHandlesNoEvent) {
   platform.SetCueLength("empty.wav", 0);
-  platform.PressAt(0, 65);
+  platform.PressAt(0, core::kKeyLetterA);
   sound.PlayCue("empty.wav", 0, true);
   EXPECT_EQ(platform.EventWaits(), 0);
   EXPECT_TRUE(probe.playingAtKeys.empty());
@@ -121,7 +121,7 @@ TEST(SoundFailures, FailuresOfStopAndOfTheEventWaitAreReportedToo) {
     FakePlatform platform;
     fake::ScriptedRandom random;
     platform.Fail(Failing::kStop);
-    platform.PressAt(100, game::kKeyEscape);
+    platform.PressAt(100, core::kKeyEscape);
     const auto outcome = fake::RunGame(platform, random);
     ASSERT_TRUE(outcome.status);
     EXPECT_EQ(*outcome.status, 1);

@@ -1,7 +1,7 @@
 // Start-up: the order of its cues, keys during the welcome, and every way it can fail.
 #include <gtest/gtest.h>
 
-#include "game/keys.h"
+#include "core/keys.h"
 #include "tests/fake/run_game.h"
 
 namespace {
@@ -32,10 +32,10 @@ TEST(Startup, KeysDuringTheWelcomeAreDroppedAndNotRemembered) {
   FakePlatform platform;
   ScriptedRandom random;
   random.NextTarget(5);
-  for (const auto key : {game::kKeyUp, game::kKeyDown, game::kKeyEnter, game::kKeyUp})
+  for (const auto key : {core::kKeyUp, core::kKeyDown, core::kKeyEnter, core::kKeyUp})
     platform.PressAt(400, key);
-  platform.PressAt(2500, game::kKeyUp);  // during "1.wav"
-  platform.PressAt(5000, game::kKeyUp);  // idle: the first key that counts
+  platform.PressAt(2500, core::kKeyUp);  // during "1.wav"
+  platform.PressAt(5000, core::kKeyUp);  // idle: the first key that counts
 
   fake::RunGame(platform, random);
 
@@ -47,7 +47,7 @@ TEST(Startup, KeysDuringTheWelcomeAreDroppedAndNotRemembered) {
 TEST(Startup, EscapeDuringTheWelcomeStopsItAndEndsBeforeAnyGame) {
   FakePlatform platform;
   ScriptedRandom random;
-  platform.PressAt(300, game::kKeyEscape);
+  platform.PressAt(300, core::kKeyEscape);
 
   const auto outcome = fake::RunGame(platform, random);
 

@@ -141,8 +141,8 @@ void FakePlatform::Schedule(Scheduled event) {
   script_.insert(later, event);
 }
 
-void FakePlatform::PressAt(Millis at, platform::KeyCode key) { Schedule({at, Kind::kKey, key}); }
-void FakePlatform::PressWhenIdle(std::initializer_list<platform::KeyCode> keys) {
+void FakePlatform::PressAt(Millis at, core::KeyCode key) { Schedule({at, Kind::kKey, key}); }
+void FakePlatform::PressWhenIdle(std::initializer_list<core::KeyCode> keys) {
   idleKeys_.insert(idleKeys_.end(), keys);
 }
 
@@ -236,7 +236,7 @@ bool FakePlatform::ProcessEvents(platform::EventSink& sink, std::string& why) {
 
 bool FakePlatform::WaitForInput(platform::EventSink& sink, std::string& why) {
   if (idleKeys_.empty()) return ProcessEvents(sink, why);
-  const platform::KeyCode key = idleKeys_.front();
+  const core::KeyCode key = idleKeys_.front();
   idleKeys_.pop_front();
   ++keysDelivered_;
   sink.KeyDown(key);

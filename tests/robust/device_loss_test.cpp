@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/program_end.h"
+#include "core/program_end.h"
 #include "shell/form1.h"
 #include "tests/robust/cue_fixtures.h"
 #include "tests/robust/sdl_rig.h"
@@ -52,7 +52,7 @@ TEST_F(DeviceLossTest, OnlyOurOutputDeviceGoingAwayCounts) {
   try {
     rig.PlayCue("short.wav", 0, true);
     ADD_FAILURE() << "the waited cue went on after the device was lost";
-  } catch (const platform::ProgramEnd& end) {
+  } catch (const core::ProgramEnd& end) {
     EXPECT_EQ(end.status, 1);
     EXPECT_EQ(end.report, "The sound device was lost.");
   }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/program_end.h"
+#include "core/program_end.h"
 #include "tests/robust/cue_fixtures.h"
 #include "tests/robust/sdl_rig.h"
 #include "tests/robust/test_support.h"
@@ -28,11 +28,11 @@ TEST(OversizedCue, EndsTheGameAtTheHintWithTheLimitInTheReport) {
   fixtures::Rig rig;
   rig.Start();
   rig.game().StartGame();  // the hidden number is 6
-  for (int i = 0; i < 9; ++i) rig.KeyDown(game::kKeyUp);  // 10 selected
+  for (int i = 0; i < 9; ++i) rig.KeyDown(core::kKeyUp);  // 10 selected
   try {
-    rig.KeyDown(game::kKeyEnter);  // 10 is above 6: sorry, then the high hint
+    rig.KeyDown(core::kKeyEnter);  // 10 is above 6: sorry, then the high hint
     ADD_FAILURE() << "the game went on without its high hint";
-  } catch (const platform::ProgramEnd& end) {
+  } catch (const core::ProgramEnd& end) {
     EXPECT_EQ(end.status, 1);
     EXPECT_EQ(end.report, "Cannot play cue \"high.wav\": the file is 300 MB; cues may be at most 64 MB");
   }

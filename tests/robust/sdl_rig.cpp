@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/program_end.h"
+#include "core/program_end.h"
 
 namespace fixtures {
 
@@ -30,7 +30,7 @@ Rig::~Rig() {
 void Rig::Start() {
   sound_->InitSound(*window_);
   std::string why;
-  if (!window_->Show(why)) platform::Fatal("Cannot show the window: " + why);
+  if (!window_->Show(why)) core::Fatal("Cannot show the window: " + why);
 }
 
 void Rig::StopSound() {
@@ -46,9 +46,9 @@ void Rig::PlayCue(const std::string& name, std::int32_t pan, bool wait) {
   if (!wait) cueStartTimes.push_back(SDL_GetPerformanceCounter());
 }
 
-void Rig::StopProgram() { platform::EndProgram(0); }
+void Rig::StopProgram() { core::EndProgram(0); }
 
-void Rig::KeyDown(platform::KeyCode key) {
+void Rig::KeyDown(core::KeyCode key) {
   // The frame address, not a local's: AddressSanitizer may move locals to a heap-held stack.
   const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   if (frame < lowestKeyFrame) lowestKeyFrame = frame;
@@ -60,7 +60,7 @@ void Rig::KeyDown(platform::KeyCode key) {
 
 void Rig::SoundDeviceLost() {
   ++devicesLost;
-  platform::Fatal("The sound device was lost.");
+  core::Fatal("The sound device was lost.");
 }
 
 std::uint32_t PlayingDeviceId() {

@@ -43,7 +43,7 @@ class Rig final : public game::Host, public platform::EventSink {
   [[noreturn]] void StopProgram() override;
 
   // platform::EventSink
-  void KeyDown(platform::KeyCode key) override;
+  void KeyDown(core::KeyCode key) override;
   void CloseRequested() override {}
   void SoundDeviceLost() override;
 

@@ -13,7 +13,7 @@ namespace {
 
 class NoEvents final : public platform::EventSink {
  public:
-  void KeyDown(platform::KeyCode) override {}
+  void KeyDown(core::KeyCode) override {}
   void CloseRequested() override {}
   void SoundDeviceLost() override {}
 };
