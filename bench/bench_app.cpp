@@ -17,7 +17,7 @@ BenchApp::~BenchApp() = default;
 bool BenchApp::Start(bool withSound, std::string& why) {
   platform_ = platform::SdlPlatform::Create(why);
   if (!platform_) return false;
-  if (probe_.Capacity() > 0) platform_->SetMixProbe(&probe_);
+  if (probe_.Capacity() > 0) platform_->SetDiagnostics(&probe_);
   window_ = platform_->CreateMainWindow({"Hollenby bench", 312, 213}, why);
   if (!window_) return false;
   sound_ = std::make_unique<audio::Sound>(*platform_, *this);

@@ -14,6 +14,8 @@ void RecordingProbe::SamplesOut(const platform::Voice& voice, std::size_t from, 
   count_.store(n + 1, std::memory_order_release);
 }
 
+void RecordingProbe::CueEndPosted() { endPostedAt_.store(Now(), std::memory_order_release); }
+
 std::vector<Stretch> RecordingProbe::Snapshot() const {
   const std::size_t n = count_.load(std::memory_order_acquire);
   return {stretches_.begin(), stretches_.begin() + static_cast<std::ptrdiff_t>(n)};

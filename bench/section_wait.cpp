@@ -43,20 +43,10 @@ void PollCue(platform::SoundDevice& device) {
   }
 }
 
-// When the mixer posts a cue's end: event watches run on the posting thread, inside the post.
-std::atomic<std::uint64_t> g_endPosted{0};
-Uint32 g_endEvent = 0;
-int SDLCALL WatchEnd(void*, SDL_Event* event) {
-  if (event->type == g_endEvent) g_endPosted = Now();
-  return 0;
-}
-
 }  // namespace
 
 int RunWaitEnd(BenchApp& app) {
   const ThreadId self = ThreadId::Current();
-  g_endEvent = app.Platform().CueEndedEvent();
-  SDL_AddEventWatch(WatchEnd, nullptr);
   std::vector<double> lag, wakes, toPost, postToReturn;
   for (int i = 0; i < kSamples; ++i) {
     app.Probe().Clear();
@@ -70,10 +60,10 @@ int RunWaitEnd(BenchApp& app) {
       return 1;
     }
     lag.push_back(Ms(stretches.back().at, returned));
-    toPost.push_back(Ms(stretches.back().at, g_endPosted));
-    postToReturn.push_back(Ms(g_endPosted, returned));
+    const std::uint64_t endPosted = app.Probe().EndPostedAt();
+    toPost.push_back(Ms(stretches.back().at, endPosted));
+    postToReturn.push_back(Ms(endPosted, returned));
   }
-  SDL_DelEventWatch(WatchEnd, nullptr);
   const Summary s = Summarize(lag);
   PrintRow("Last sample handed over to waited PlayCue's return (50 ms cue)", s, "ms", 3,
            "p99 <= 1 ms", Verdict(s.p99 <= 1.0));

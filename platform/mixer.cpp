@@ -35,7 +35,7 @@ void Mixer::Fill(std::int16_t* out, std::size_t samples) {
     out[i + 1] = Scaled(in[i + 1], voice->gainRight);
   }
   voice->position += count;
-  if (probe_ != nullptr) probe_->SamplesOut(*voice, voice->position - count, voice->position);
+  if (diagnostics_ != nullptr) diagnostics_->SamplesOut(*voice, voice->position - count, voice->position);
 
   if (voice->position >= voice->frames.size()) {
     // The last sample is out: the cue's status turns to stopped now, and the main thread,
@@ -47,6 +47,7 @@ void Mixer::Fill(std::int16_t* out, std::size_t samples) {
     SDL_Event ended{};
     ended.type = cueEndedEvent_;
     SDL_PushEvent(&ended);
+    if (diagnostics_ != nullptr) diagnostics_->CueEndPosted();
     if (cueEndedSignal_ != nullptr) SDL_SemPost(cueEndedSignal_);
   }
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/mix_probe.h"
+#include "platform/diagnostics.h"
 
 namespace platform {
 
@@ -44,14 +44,14 @@ class Mixer {
   SDL_sem* CueEndedSignal() const { return cueEndedSignal_; }
 
   // Null, as the game leaves it, costs one test per callback.
-  void SetProbe(MixProbe* probe) { probe_ = probe; }
+  void SetDiagnostics(Diagnostics* diagnostics) { diagnostics_ = diagnostics; }
 
  private:
   int rate_;
   Uint32 cueEndedEvent_;
   SDL_sem* cueEndedSignal_;
   Voice* current_ = nullptr;
-  MixProbe* probe_ = nullptr;
+  Diagnostics* diagnostics_ = nullptr;
   bool ranOut_ = false;  // the last cue's last sample went out and nothing started since
   Uint64 ranOutAt_ = 0;  // SDL_GetTicks64() then
 };
