@@ -38,6 +38,9 @@ class Form1 final : public game::Host, public platform::EventSink {
   void CloseRequested() override;
   void SoundDeviceLost() override;
 
+  // Where the rules of play stand, for tests that drive the window's events.
+  const game::GameState& State() const { return game_.State(); }
+
  private:
   platform::Platform& platform_;
   game::RandomSource& random_;
