@@ -85,6 +85,7 @@ void Reach(Setup setup, game::Game& game, fake::RecordingHost& host, fake::Scrip
   game.StartGame();
   if (question) {
     random.NextWinCue(3);
+    random.NextTarget(7);           // for the new game, should the answer start one
     game.KeyDown(core::kKeyEnter);  // a right guess opens the question
   }
   if (setup == Setup::kQuestionNo) game.KeyDown(core::kKeyDown);

@@ -89,13 +89,15 @@ TEST_F(SoundOnFake, StopCueSilencesTheCurrentCue) {
 struct CueFailure {
   Failing operation;
   const char* message;
+  Cues heard;  // everything played, the failing cue only if it was started
 };
 
 const CueFailure kCueFailures[] = {
-    {Failing::kVolume, "Hollenby: Cannot set the volume of cue \"selected.wav\": volume refused"},
-    {Failing::kPan, "Hollenby: Cannot set the pan of cue \"selected.wav\": pan refused"},
-    {Failing::kPlay, "Hollenby: Cannot start cue \"selected.wav\": play refused"},
-    {Failing::kStatus, "Hollenby: Cannot follow cue \"selected.wav\": status refused"},
+    {Failing::kVolume, "Hollenby: Cannot set the volume of cue \"selected.wav\": volume refused", {"welcome.wav"}},
+    {Failing::kPan, "Hollenby: Cannot set the pan of cue \"selected.wav\": pan refused", {"welcome.wav"}},
+    {Failing::kPlay, "Hollenby: Cannot start cue \"selected.wav\": play refused", {"welcome.wav"}},
+    {Failing::kStatus, "Hollenby: Cannot follow cue \"selected.wav\": status refused",
+     {"welcome.wav", "selected.wav"}},
 };
 
 TEST(SoundFailures, EachFailingOperationOnACueIsReportedByNameAndEnds) {
@@ -103,6 +105,7 @@ TEST(SoundFailures, EachFailingOperationOnACueIsReportedByNameAndEnds) {
     SCOPED_TRACE(failure.message);
     FakePlatform platform;
     fake::ScriptedRandom random;
+    random.NextTarget(4);  // drawn just before "selected.wav"
     platform.Fail(failure.operation, "selected.wav");
 
     const auto outcome = fake::RunGame(platform, random);
@@ -110,31 +113,34 @@ TEST(SoundFailures, EachFailingOperationOnACueIsReportedByNameAndEnds) {
     ASSERT_TRUE(outcome.status);
     EXPECT_EQ(*outcome.status, 1);
     EXPECT_EQ(platform.Messages(), (Cues{failure.message}));
-    EXPECT_EQ(platform.CuesHeard().front(), "welcome.wav");
-    EXPECT_NE(platform.CuesHeard().back(), "1.wav") << "nothing plays after the failure";
+    EXPECT_EQ(platform.CuesHeard(), failure.heard) << "nothing plays after the failure";
     EXPECT_FALSE(platform.DeviceOpen());
   }
 }
 
 TEST(SoundFailures, FailuresOfStopAndOfTheEventWaitAreReportedToo) {
-  {
+  const struct {
+    Failing operation;
+    fake::Millis escapeAt;  // -1: no key
+    const char* message;
+  } cases[] = {
+      {Failing::kStop, 100, "Hollenby: Cannot stop cue \"welcome.wav\": stop refused"},
+      {Failing::kEvents, -1, "Hollenby: Cannot handle window events: events refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
     FakePlatform platform;
     fake::ScriptedRandom random;
-    platform.Fail(Failing::kStop);
-    platform.PressAt(100, core::kKeyEscape);
+    platform.Fail(c.operation);
+    if (c.escapeAt >= 0) platform.PressAt(c.escapeAt, core::kKeyEscape);
+
     const auto outcome = fake::RunGame(platform, random);
+
     ASSERT_TRUE(outcome.status);
     EXPECT_EQ(*outcome.status, 1);
-    EXPECT_EQ(platform.Messages(), (Cues{"Hollenby: Cannot stop cue \"welcome.wav\": stop refused"}));
-  }
-  {
-    FakePlatform platform;
-    fake::ScriptedRandom random;
-    platform.Fail(Failing::kEvents);
-    const auto outcome = fake::RunGame(platform, random);
-    ASSERT_TRUE(outcome.status);
-    EXPECT_EQ(*outcome.status, 1);
-    EXPECT_EQ(platform.Messages(), (Cues{"Hollenby: Cannot handle window events: events refused"}));
+    EXPECT_EQ(platform.Messages(), (Cues{c.message}));
+    EXPECT_EQ(platform.CuesHeard(), (Cues{"welcome.wav"}));
+    EXPECT_FALSE(platform.DeviceOpen());
   }
 }
 
