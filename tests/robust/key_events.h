@@ -10,7 +10,7 @@
 
 #include "game/game.h"
 #include "tests/robust/cue_fixtures.h"
-#include "tests/robust/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace fixtures {
 
