@@ -39,7 +39,7 @@ void Sound::InitSound(platform::Window& form) {
 }
 
 void Sound::PlayCue(const core::CueName& name, std::int32_t pan, bool wait) {
-  Playing_ = true;
+  playing_ = true;
 
   BufferDesc.Flags = kCueFlags;
   BufferDesc.BufferBytes = kCueFrameBytes * kCueRate;
@@ -63,7 +63,7 @@ void Sound::PlayCue(const core::CueName& name, std::int32_t pan, bool wait) {
     }
   }
 
-  Playing_ = false;
+  playing_ = false;
 }
 
 void Sound::StopCue() {

@@ -29,12 +29,12 @@ class Sound {
   void StopCue();
 
   // True for the whole of every PlayCue call.
-  bool Playing() const { return Playing_; }
+  bool Playing() const { return playing_; }
 
  private:
   platform::Platform& platform_;
   platform::EventSink& events_;
-  bool Playing_ = false;
+  bool playing_ = false;
   // Declared in the order they are acquired, so that they are released in reverse.
   std::unique_ptr<platform::SoundRoot> SoundRoot;
   std::unique_ptr<platform::SoundDevice> SoundDevice;

@@ -70,12 +70,12 @@ int RunKeys(BenchApp& app) {
     XKeys keys;
     std::mt19937 random(5);
     std::uniform_int_distribution<int> gapMs(80, 140);  // unrelated to the period's phase
-    for (int i = 0; i < kPresses && keys.ok() && !abandon; ++i) {
+    for (int i = 0; i < kPresses && keys.Ok() && !abandon; ++i) {
       SDL_Delay(static_cast<Uint32>(gapMs(random)));
       sent[static_cast<std::size_t>(i)] = Now();
       if (!keys.Tap(i % 2 == 0 ? "Up" : "Down")) sendFailed = true;
     }
-    if (!keys.ok()) sendFailed = true;
+    if (!keys.Ok()) sendFailed = true;
     SDL_Delay(600);  // the last cue ends
     senderDone = true;
     SDL_Event wake{};

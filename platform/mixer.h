@@ -13,8 +13,8 @@
 namespace platform {
 
 struct Voice {
-  std::vector<std::int16_t> frames;  // interleaved left, right at the device's rate
-  std::size_t position = 0;          // next sample index into frames
+  std::vector<std::int16_t> samples;  // interleaved left, right at the device's rate
+  std::size_t position = 0;           // index of the next sample to mix
   float gainLeft = 1.0f;
   float gainRight = 1.0f;
   bool playing = false;

@@ -33,9 +33,9 @@ class DeviceLock {
 class SdlSoundBuffer final : public SoundBuffer {
  public:
   SdlSoundBuffer(std::weak_ptr<Mixer> mixer, SDL_AudioDeviceID device, BufferDesc desc,
-                 std::vector<std::int16_t> frames)
+                 std::vector<std::int16_t> samples)
       : mixer_(std::move(mixer)), device_(device), desc_(desc) {
-    voice_.frames = std::move(frames);
+    voice_.samples = std::move(samples);
   }
   ~SdlSoundBuffer() override {
     const auto mixer = mixer_.lock();
@@ -151,9 +151,9 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
   std::unique_ptr<SoundBuffer> CreateBufferFromFile(const std::string& fileName,
                                                     const BufferDesc& desc,
                                                     std::string& why) override {
-    std::vector<std::int16_t> frames;
-    if (!LoadCueFrames(fileName, spec_, frames, why)) return nullptr;
-    return std::make_unique<SdlSoundBuffer>(mixer_, device_, desc, std::move(frames));
+    std::vector<std::int16_t> samples;
+    if (!LoadCueFrames(fileName, spec_, samples, why)) return nullptr;
+    return std::make_unique<SdlSoundBuffer>(mixer_, device_, desc, std::move(samples));
   }
 
  private:

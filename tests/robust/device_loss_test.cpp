@@ -45,18 +45,18 @@ TEST_F(DeviceLossTest, OnlyOurOutputDeviceGoingAwayCounts) {
 
   ASSERT_TRUE(PushRemoved(ours, true));       // a capture device with the same number
   ASSERT_TRUE(PushRemoved(ours + 1, false));  // another output device
-  rig.form().PlayCue("short.wav", 0, true);
-  EXPECT_EQ(rig.observed().devicesLost, 0);
+  rig.Form().PlayCue("short.wav", 0, true);
+  EXPECT_EQ(rig.Observed().devicesLost, 0);
 
   ASSERT_TRUE(PushRemoved(ours, false));
   try {
-    rig.form().PlayCue("short.wav", 0, true);
+    rig.Form().PlayCue("short.wav", 0, true);
     ADD_FAILURE() << "the waited cue went on after the device was lost";
   } catch (const core::ProgramEnd& end) {
     EXPECT_EQ(end.status, 1);
     EXPECT_EQ(end.report, "The sound device was lost.");
   }
-  EXPECT_EQ(rig.observed().devicesLost, 1);
+  EXPECT_EQ(rig.Observed().devicesLost, 1);
 }
 
 TEST_F(DeviceLossTest, EndsTheGameDuringTheWelcomeWithStatusOne) {

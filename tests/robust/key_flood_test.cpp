@@ -24,8 +24,8 @@ TEST_F(KeysTest, TenThousandKeysDuringAWaitedCueAreAllDropped) {
   fixtures::WorkingDirectory cwd(dir_.path());
   fixtures::Rig rig;
   rig.Start();  // the welcome and the first game: 1 is selected
-  const support::ObservedPlatform& seen = rig.observed();
-  const game::GameState before = rig.form().State();
+  const support::ObservedPlatform& seen = rig.Observed();
+  const game::GameState before = rig.Form().State();
   const std::size_t cuesBefore = seen.cuesStarted.size();
 
   constexpr int kKeys = 10000;
@@ -38,14 +38,14 @@ TEST_F(KeysTest, TenThousandKeysDuringAWaitedCueAreAllDropped) {
     SDL_TLSCleanup();  // SDL keeps per-thread data for threads it did not start
   });
   const auto start = Clock::now();
-  rig.form().PlayCue("long.wav", 0, true);
+  rig.Form().PlayCue("long.wav", 0, true);
   const double waited = std::chrono::duration<double>(Clock::now() - start).count();
   flood.join();
 
   EXPECT_EQ(pushed, kKeys);
   EXPECT_EQ(seen.keys, kKeys);
   EXPECT_EQ(seen.keysWhileWaiting, kKeys);
-  EXPECT_TRUE(fixtures::Same(rig.form().State(), before));
+  EXPECT_TRUE(fixtures::Same(rig.Form().State(), before));
   EXPECT_EQ(seen.cuesStarted.size(), cuesBefore + 1);  // the long cue only: no key played a number
   EXPECT_EQ(PendingKeys(), 0);                       // consumed, not deferred
   EXPECT_GT(waited, 0.9);                            // the keys did not cut the cue short
@@ -66,13 +66,13 @@ TEST_F(KeysTest, ClosingTheWindowWhileIdleEndsTheProgramAsEscapeDoes) {
   ASSERT_EQ(SDL_PushEvent(&close), 1);
   std::string why;
   try {
-    (void)rig.observed().WaitForInput(rig.form(), why);
+    (void)rig.Observed().WaitForInput(rig.Form(), why);
     ADD_FAILURE() << "the program went on after its window was closed: " << why;
   } catch (const core::ProgramEnd& end) {
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.report, "");
   }
-  EXPECT_EQ(rig.observed().closes, 1);
+  EXPECT_EQ(rig.Observed().closes, 1);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(KeysTest, AutoRepeatAtFiftyHertzForTenSecondsKeepsUp) {
   fixtures::WorkingDirectory cwd(dir_.path());
   fixtures::Rig rig;
   rig.Start();  // the welcome and the first game: 1 is selected
-  support::ObservedPlatform& seen = rig.observed();
+  support::ObservedPlatform& seen = rig.Observed();
   seen.cueStartTimes.clear();
   seen.cuesStarted.clear();
 
@@ -51,7 +51,7 @@ TEST_F(KeysTest, AutoRepeatAtFiftyHertzForTenSecondsKeepsUp) {
     SDL_Event wake{};
     wake.type = SDL_USEREVENT;
     if (done) SDL_PushEvent(&wake);
-    ASSERT_TRUE(seen.WaitForInput(rig.form(), why)) << why;
+    ASSERT_TRUE(seen.WaitForInput(rig.Form(), why)) << why;
   }
   repeat.join();
 
@@ -64,7 +64,7 @@ TEST_F(KeysTest, AutoRepeatAtFiftyHertzForTenSecondsKeepsUp) {
               std::to_string(selected) + ".wav")
         << k;
   }
-  EXPECT_EQ(rig.form().State().Selected, selected);
+  EXPECT_EQ(rig.Form().State().Selected, selected);
   const double period = static_cast<double>(platform::kDevicePeriodFrames) / platform::kDeviceRate;
   std::vector<double> latencies;
   for (int k = 0; k < kKeys; ++k) {

@@ -27,18 +27,18 @@ TEST(OversizedCue, EndsTheGameAtTheHintWithTheLimitInTheReport) {
 
   fixtures::Rig rig;
   rig.Start();  // the welcome and the first game: the hidden number is 6
-  for (int i = 0; i < 9; ++i) rig.form().KeyDown(core::kKeyUp);  // 10 selected
+  for (int i = 0; i < 9; ++i) rig.Form().KeyDown(core::kKeyUp);  // 10 selected
   try {
-    rig.form().KeyDown(core::kKeyEnter);  // 10 is above 6: sorry, then the high hint
+    rig.Form().KeyDown(core::kKeyEnter);  // 10 is above 6: sorry, then the high hint
     ADD_FAILURE() << "the game went on without its high hint";
   } catch (const core::ProgramEnd& end) {
     EXPECT_EQ(end.status, 1);
     EXPECT_EQ(end.report, "Cannot play cue \"high.wav\": the file is 300 MB; cues may be at most 64 MB");
   }
-  const auto& started = rig.observed().cuesStarted;
+  const auto& started = rig.Observed().cuesStarted;
   ASSERT_FALSE(started.empty());
   EXPECT_EQ(started.back(), "sorry.wav");
-  EXPECT_EQ(rig.form().State().TriesLeft, 3);  // the try was not counted: the game ended first
+  EXPECT_EQ(rig.Form().State().TriesLeft, 3);  // the try was not counted: the game ended first
 }
 
 }  // namespace

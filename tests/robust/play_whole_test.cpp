@@ -91,7 +91,7 @@ TEST(PlayWhole, EveryValidCueComesOutOfTheDeviceWhole) {
       fixtures::WorkingDirectory cwd(dir.path());
       fixtures::Rig rig;
       rig.Start();  // silent start-up cues
-      rig.form().PlayCue("cue.wav", 0, true);
+      rig.Form().PlayCue("cue.wav", 0, true);
     }  // the device closes, and with it the pipe
     const auto& played = capture.Finish();
     const auto wanted = Trimmed(expected);

@@ -33,8 +33,8 @@ class Rig final {
   // first as 10 ms of silence. A failure ends the test with ProgramEnd.
   void Start();
 
-  shell::Form1& form() { return *form_; }
-  support::ObservedPlatform& observed() { return *observed_; }
+  shell::Form1& Form() { return *form_; }
+  support::ObservedPlatform& Observed() { return *observed_; }
 
  private:
   std::unique_ptr<platform::SdlPlatform> platform_;
