@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/refuse.h"
 #include "platform/cue_file.h"
 #include "platform/mixer.h"
 
@@ -47,16 +48,16 @@ class SdlSoundBuffer final : public SoundBuffer {
   SdlSoundBuffer& operator=(const SdlSoundBuffer&) = delete;
 
   bool SetVolume(std::int32_t hundredthsOfDb, std::string& why) override {
-    if ((desc_.Flags & kBufferCtrlVolume) == 0) return Refuse("the buffer has no volume control", why);
-    if (hundredthsOfDb < kVolumeMin || hundredthsOfDb > kVolumeMax) return Refuse("volume out of range", why);
+    if ((desc_.Flags & kBufferCtrlVolume) == 0) return core::Refuse("the buffer has no volume control", why);
+    if (hundredthsOfDb < kVolumeMin || hundredthsOfDb > kVolumeMax) return core::Refuse("volume out of range", why);
     volume_ = hundredthsOfDb;
     ApplyGains();
     return true;
   }
 
   bool SetPan(std::int32_t pan, std::string& why) override {
-    if ((desc_.Flags & kBufferCtrlPan) == 0) return Refuse("the buffer has no pan control", why);
-    if (pan < kPanLeft || pan > kPanRight) return Refuse("pan out of range", why);
+    if ((desc_.Flags & kBufferCtrlPan) == 0) return core::Refuse("the buffer has no pan control", why);
+    if (pan < kPanLeft || pan > kPanRight) return core::Refuse("pan out of range", why);
     pan_ = pan;
     ApplyGains();
     return true;
@@ -65,7 +66,7 @@ class SdlSoundBuffer final : public SoundBuffer {
   bool Play(std::string& why) override {
     const auto mixer = mixer_.lock();
     if (!mixer || SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING)
-      return Refuse("the sound device is not running", why);
+      return core::Refuse("the sound device is not running", why);
     DeviceLock lock(device_);
     mixer->Start(voice_);
     return true;
@@ -88,11 +89,6 @@ class SdlSoundBuffer final : public SoundBuffer {
   }
 
  private:
-  static bool Refuse(const char* reason, std::string& why) {
-    why = reason;
-    return false;
-  }
-
   // A positive pan attenuates the left channel, a negative one the right.
   void ApplyGains() {
     const float left = GainOf(volume_ - (pan_ > 0 ? pan_ : 0));
