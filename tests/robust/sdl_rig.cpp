@@ -38,7 +38,8 @@ Rig::~Rig() {
 }
 
 void Rig::Start() {
-  for (const core::CueName& cue : {core::CueName(core::kWelcomeCue), core::CueName(core::kSelectedCue), core::NumberCue(1)})
+  for (const core::CueName& cue :
+       {core::CueName(core::kWelcomeCue), core::CueName(core::kSelectedCue), core::NumberCue(1)})
     if (!std::filesystem::exists(cue)) WriteFile(cue, SilentWav());
   form_->Load();
 }

@@ -5,8 +5,7 @@ namespace support {
 
 class ObservedBuffer final : public platform::SoundBuffer {
  public:
-  ObservedBuffer(ObservedPlatform& observer, std::unique_ptr<platform::SoundBuffer> real,
-                 std::string name)
+  ObservedBuffer(ObservedPlatform& observer, std::unique_ptr<platform::SoundBuffer> real, std::string name)
       : observer_(observer), real_(std::move(real)), name_(std::move(name)) {}
   ~ObservedBuffer() override {
     if (observer_.lastStarted_ == this) observer_.lastStarted_ = nullptr;

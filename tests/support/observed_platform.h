@@ -38,9 +38,9 @@ class ObservedPlatform : public platform::Platform {
   // Whether the cue started last still sounds.
   bool CueSounding();
 
-  std::vector<std::string> cuesStarted;        // each cue as its Play succeeded
+  std::vector<std::string> cuesStarted;          // each cue as its Play succeeded
   std::vector<Clock::time_point> cueStartTimes;  // when each Play returned
-  std::vector<std::string> messages;           // "title: text"
+  std::vector<std::string> messages;             // "title: text"
   int keys = 0;
   int keysWhileWaiting = 0;  // handed over while a waited cue sounded
   int devicesLost = 0;
