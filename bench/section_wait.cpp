@@ -51,7 +51,7 @@ int RunWaitEnd(BenchApp& app) {
   for (int i = 0; i < kSamples; ++i) {
     app.Probe().Clear();
     const long before = VoluntarySwitches(self);
-    app.Sound().PlayCue(kShortCue, 0, true);
+    app.Form().PlayCue(kShortCue, 0, true);
     const std::uint64_t returned = Now();
     wakes.push_back(static_cast<double>(VoluntarySwitches(self) - before));
     const std::vector<Stretch> stretches = app.Probe().Snapshot();
@@ -128,7 +128,7 @@ int RunCpu(BenchApp& app, bool poll) {
     if (poll)
       PollCue(*device);
     else
-      app.Sound().PlayCue(kTenSecondCue, 0, true);
+      app.Form().PlayCue(kTenSecondCue, 0, true);
     ++cueNumber;
   }
   const std::uint64_t ended = Now();
