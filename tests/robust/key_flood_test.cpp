@@ -21,9 +21,7 @@ using fixtures::PendingKeys;
 using fixtures::PushKey;
 
 TEST_F(KeysTest, TenThousandKeysDuringAWaitedCueAreAllDropped) {
-  fixtures::WorkingDirectory cwd(dir_.path());
-  fixtures::Rig rig;
-  rig.Start();  // the welcome and the first game: 1 is selected
+  fixtures::Rig& rig = StartRig();
   const support::ObservedPlatform& seen = rig.Observed();
   const game::GameState before = rig.Form().State();
   const std::size_t cuesBefore = seen.cuesStarted.size();
@@ -58,9 +56,7 @@ TEST_F(KeysTest, TenThousandKeysDuringAWaitedCueAreAllDropped) {
 // The window manager's close button, while the game idles: the shell ends the program as
 // Escape does, with status 0 and no report.
 TEST_F(KeysTest, ClosingTheWindowWhileIdleEndsTheProgramAsEscapeDoes) {
-  fixtures::WorkingDirectory cwd(dir_.path());
-  fixtures::Rig rig;
-  rig.Start();
+  fixtures::Rig& rig = StartRig();
   SDL_Event close{};
   close.type = SDL_QUIT;
   ASSERT_EQ(SDL_PushEvent(&close), 1);

@@ -22,9 +22,7 @@ using fixtures::PendingKeys;
 using fixtures::PushKey;
 
 TEST_F(KeysTest, AutoRepeatAtFiftyHertzForTenSecondsKeepsUp) {
-  fixtures::WorkingDirectory cwd(dir_.path());
-  fixtures::Rig rig;
-  rig.Start();  // the welcome and the first game: 1 is selected
+  fixtures::Rig& rig = StartRig();
   support::ObservedPlatform& seen = rig.Observed();
   seen.cueStartTimes.clear();
   seen.cuesStarted.clear();
