@@ -72,7 +72,9 @@ TEST(GameFlowTable, GuessesHintsAndTheQuestion) {
     EXPECT_FALSE(fake::RunGame(platform, random).status) << "the game waits for the next key";
 
     EXPECT_EQ(platform.CuesHeard(), After(kStartup, c.heard));
-    if (c.heard.back() == "yes.wav") EXPECT_TRUE(platform.Timeline().back().whole) << "nothing cut the question's yes";
+    if (c.heard.back() == "yes.wav") {
+      EXPECT_TRUE(platform.Timeline().back().whole) << "nothing cut the question's yes";
+    }
   }
 }
 

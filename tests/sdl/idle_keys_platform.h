@@ -14,8 +14,8 @@ namespace sdltest {
 
 class IdleKeysPlatform final : public support::ObservedPlatform {
  public:
-  IdleKeysPlatform(platform::Platform& real, std::vector<SDL_Keycode> keys)
-      : ObservedPlatform(real), keys_(keys.begin(), keys.end()) {}
+  IdleKeysPlatform(platform::Platform& real, std::vector<SDL_Keycode> script)
+      : ObservedPlatform(real), keys_(script.begin(), script.end()) {}
 
   bool WaitForInput(platform::EventSink& sink, std::string& why) override {
     while (CueSounding())
