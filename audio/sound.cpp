@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/program_end.h"
+#include "core/program_end.h"
 
 namespace audio {
 
@@ -15,8 +15,8 @@ constexpr std::uint32_t kCueRate = 22050;
 constexpr std::uint32_t kCueFrameBytes = 2;  // 16-bit mono
 constexpr std::int32_t kFullVolume = 0;
 
-[[noreturn]] void CueFailed(const char* action, const CueName& name, const std::string& why) {
-  platform::Fatal(std::string("Cannot ") + action + " cue \"" + name + "\": " + why);
+[[noreturn]] void CueFailed(const char* action, const core::CueName& name, const std::string& why) {
+  core::Fatal(std::string("Cannot ") + action + " cue \"" + name + "\": " + why);
 }
 
 }  // namespace
@@ -30,16 +30,16 @@ void Sound::InitSound(platform::Window& form) {
   std::string why;
   SoundRoot = platform_.CreateSoundRoot(why);
   if (SoundRoot) SoundDevice = SoundRoot->CreateSoundDevice("", why);
-  if (!SoundDevice) platform::Fatal("Sound driver error.");
+  if (!SoundDevice) core::Fatal("Sound driver error.");
 
   platform::WindowHandle handle = 0;
-  if (!form.GetHandle(handle, why)) platform::Fatal("Cannot read the window's handle: " + why);
+  if (!form.GetHandle(handle, why)) core::Fatal("Cannot read the window's handle: " + why);
   if (!SoundDevice->SetCooperativeLevel(handle, platform::kCooperativePriority, why))
-    platform::Fatal("Cannot set the sound device's cooperative level: " + why);
+    core::Fatal("Cannot set the sound device's cooperative level: " + why);
 }
 
-void Sound::PlayCue(const CueName& name, std::int32_t pan, bool wait) {
-  Playing_ = true;
+void Sound::PlayCue(const core::CueName& name, std::int32_t pan, bool wait) {
+  playing_ = true;
 
   BufferDesc.Flags = kCueFlags;
   BufferDesc.BufferBytes = kCueFrameBytes * kCueRate;
@@ -59,11 +59,11 @@ void Sound::PlayCue(const CueName& name, std::int32_t pan, bool wait) {
       std::int32_t status = platform::kStatusStopped;
       if (!CueBuffer->GetStatus(status, why)) CueFailed("follow", name, why);
       if (status != platform::kStatusPlaying) break;
-      if (!platform_.ProcessEvents(events_, why)) platform::Fatal("Cannot handle window events: " + why);
+      if (!platform_.ProcessEvents(events_, why)) core::Fatal("Cannot handle window events: " + why);
     }
   }
 
-  Playing_ = false;
+  playing_ = false;
 }
 
 void Sound::StopCue() {

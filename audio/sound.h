@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "audio/cue_catalogue.h"
+#include "core/cue_catalogue.h"
 #include "platform/platform.h"
 
 namespace audio {
@@ -23,24 +23,24 @@ class Sound {
 
   // Plays one cue, cutting off the one before; with wait, returns once it has stopped sounding,
   // handling the window's events meanwhile. Any failure ends the program.
-  void PlayCue(const CueName& name, std::int32_t pan, bool wait);
+  void PlayCue(const core::CueName& name, std::int32_t pan, bool wait);
 
   // Stops the current cue.
   void StopCue();
 
   // True for the whole of every PlayCue call.
-  bool Playing() const { return Playing_; }
+  bool Playing() const { return playing_; }
 
  private:
   platform::Platform& platform_;
   platform::EventSink& events_;
-  bool Playing_ = false;
+  bool playing_ = false;
   // Declared in the order they are acquired, so that they are released in reverse.
   std::unique_ptr<platform::SoundRoot> SoundRoot;
   std::unique_ptr<platform::SoundDevice> SoundDevice;
   platform::BufferDesc BufferDesc;
   std::unique_ptr<platform::SoundBuffer> CueBuffer;
-  CueName cueName_;  // the name CueBuffer was loaded from, for reports
+  core::CueName cueName_;  // the name CueBuffer was loaded from, for reports
 };
 
 }  // namespace audio

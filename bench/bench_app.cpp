@@ -1,4 +1,4 @@
-// Sets up the real SdlPlatform and Sound for a benchmark section.
+// Sets up the program's own wiring, or a bare window, for a benchmark section.
 #include "bench/bench_app.h"
 
 #include <SDL.h>
@@ -7,22 +7,25 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/program_end.h"
+#include "core/program_end.h"
 
 namespace bench {
 
 BenchApp::BenchApp(std::size_t probeCapacity) : probe_(probeCapacity) {}
 BenchApp::~BenchApp() = default;
 
-bool BenchApp::Start(bool withSound, std::string& why) {
+bool BenchApp::Start(bool withGame, std::string& why) {
   platform_ = platform::SdlPlatform::Create(why);
   if (!platform_) return false;
-  if (probe_.Capacity() > 0) platform_->SetMixProbe(&probe_);
-  window_ = platform_->CreateMainWindow({"Hollenby bench", 312, 213}, why);
-  if (!window_) return false;
-  sound_ = std::make_unique<audio::Sound>(*platform_, *this);
-  if (withSound) sound_->InitSound(*window_);
-  if (!window_->Show(why)) return false;
+  if (probe_.Capacity() > 0) platform_->SetDiagnostics(&probe_);
+  if (withGame) {
+    form_ = std::make_unique<shell::Form1>(*platform_, random_);
+    loadStartedAt_ = SDL_GetPerformanceCounter();
+    form_->Load();
+  } else {
+    bareWindow_ = platform_->CreateMainWindow({"Hollenby bench", shell::kClientWidth, shell::kClientHeight}, why);
+    if (!bareWindow_ || !bareWindow_->Show(why)) return false;
+  }
   const Uint64 deadline = SDL_GetTicks64() + 5000;
   while (SDL_GetKeyboardFocus() == nullptr) {
     if (SDL_GetTicks64() > deadline) {
@@ -34,13 +37,18 @@ bool BenchApp::Start(bool withSound, std::string& why) {
   return true;
 }
 
-void BenchApp::KeyDown(platform::KeyCode key) {
-  if (onKey) onKey(key);
+void BenchApp::KeyDown(core::KeyCode key) {
+  if (beforeKey) beforeKey();
+  if (form_) form_->KeyDown(key);
+  if (afterKey) afterKey();
 }
 
-void BenchApp::CloseRequested() { platform::Fatal("the window was closed during a benchmark"); }
+void BenchApp::CloseRequested() { core::Fatal("the window was closed during a benchmark"); }
 
-void BenchApp::SoundDeviceLost() { platform::Fatal("the sound device was lost"); }
+void BenchApp::SoundDeviceLost() {
+  if (form_) form_->SoundDeviceLost();  // the game's own report
+  core::Fatal("the sound device was lost");
+}
 
 long ProcStatusKb(const char* field) {
   std::ifstream status("/proc/self/status");

@@ -8,7 +8,7 @@
 
 #include "bench/sections.h"
 #include "bench/tone_wav.h"
-#include "platform/program_end.h"
+#include "core/program_end.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   const std::string section = argc > 1 ? argv[1] : "";
   struct Entry {
     const char* name;
-    bool withSound;
+    bool withGame;  // Form1 and its start-up, or only a window
     int (*run)(bench::BenchApp&);
   };
   static const Entry kSections[] = {
@@ -61,12 +61,12 @@ int main(int argc, char** argv) {
   bench::BenchApp app(section == "memory" ? 0 : 1 << 17);
   try {
     std::string why;
-    if (!app.Start(chosen->withSound, why)) {
+    if (!app.Start(chosen->withGame, why)) {
       std::fprintf(stderr, "%s: cannot start: %s\n", chosen->name, why.c_str());
       return 1;
     }
     return chosen->run(app);
-  } catch (const platform::ProgramEnd& end) {
+  } catch (const core::ProgramEnd& end) {
     std::fprintf(stderr, "%s: %s\n", chosen->name, end.report.c_str());
     return 1;
   }

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   std::uniform_int_distribution<int> gapMs(std::atoi(argv[2]), std::atoi(argv[3]));
   std::mt19937 random(7);
   bench::XKeys keys;
-  if (!keys.ok()) {
+  if (!keys.Ok()) {
     std::fprintf(stderr, "bench_keys: cannot open the X display\n");
     return 1;
   }

@@ -10,9 +10,11 @@ void RecordingProbe::SamplesOut(const platform::Voice& voice, std::size_t from, 
   const std::uint64_t at = Now();
   const std::size_t n = count_.load(std::memory_order_relaxed);
   if (n >= stretches_.size()) return;  // full: later stretches are dropped, never overwritten
-  stretches_[n] = {&voice, from, to, voice.frames.size(), at};
+  stretches_[n] = {&voice, from, to, voice.samples.size(), at};
   count_.store(n + 1, std::memory_order_release);
 }
+
+void RecordingProbe::CueEndPosted() { endPostedAt_.store(Now(), std::memory_order_release); }
 
 std::vector<Stretch> RecordingProbe::Snapshot() const {
   const std::size_t n = count_.load(std::memory_order_acquire);

@@ -1,4 +1,5 @@
-// Records, with a timestamp, every stretch of a cue the mixer hands to the device.
+// Records, with a timestamp, every stretch of a cue the mixer hands to the device, and when the
+// mixer last posted a cue's end.
 #pragma once
 
 #include <atomic>
@@ -6,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/mix_probe.h"
+#include "platform/diagnostics.h"
 
 namespace bench {
 
@@ -20,21 +21,25 @@ struct Stretch {
   bool Last() const { return to == size; }
 };
 
-class RecordingProbe final : public platform::MixProbe {
+class RecordingProbe final : public platform::Diagnostics {
  public:
   explicit RecordingProbe(std::size_t capacity) : stretches_(capacity) {}
 
   void SamplesOut(const platform::Voice& voice, std::size_t from, std::size_t to) override;
+  void CueEndPosted() override;
 
   // Forgets what was recorded; only call while no cue sounds.
   std::size_t Capacity() const { return stretches_.size(); }
   void Clear() { count_.store(0, std::memory_order_release); }
   // The stretches recorded so far, oldest first (a copy, safe while recording goes on).
   std::vector<Stretch> Snapshot() const;
+  // The performance counter when the mixer last posted a cue's end; 0 before the first.
+  std::uint64_t EndPostedAt() const { return endPostedAt_.load(std::memory_order_acquire); }
 
  private:
   std::vector<Stretch> stretches_;  // preallocated: the audio thread never allocates
   std::atomic<std::size_t> count_{0};
+  std::atomic<std::uint64_t> endPostedAt_{0};
 };
 
 }  // namespace bench

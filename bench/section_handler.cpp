@@ -24,7 +24,7 @@ int RunHandler(BenchApp& app) {
     for (int i = 0; i < kSamples; ++i) {
       app.Probe().Clear();
       const std::uint64_t entered = Now();
-      app.Sound().PlayCue(c.cue, 0, false);
+      app.Form().PlayCue(c.cue, 0, false);
       took.push_back(Ms(entered, Now()));
     }
     const Summary s = Summarize(took);
@@ -54,9 +54,9 @@ int RunMemory(BenchApp& app) {
   }
   const long baseline = ProcStatusKb("VmHWM:");
   long at1000 = 0;
-  const auto& cues = audio::AllCues();
+  const auto& cues = core::AllCues();
   for (int i = 1; i <= kCues; ++i) {
-    app.Sound().PlayCue(cues[static_cast<std::size_t>(i) % cues.size()], 0, false);
+    app.Form().PlayCue(cues[static_cast<std::size_t>(i) % cues.size()], 0, false);
     SDL_Event event;  // as the game's idle loop would, between keys
     while (SDL_PollEvent(&event) == 1) {
     }

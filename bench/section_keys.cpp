@@ -40,12 +40,10 @@ int SDLCALL WatchKeys(void*, SDL_Event* event) {
 }  // namespace
 
 int RunKeys(BenchApp& app) {
-  // As the game does with its welcome, one waited cue first: the device's first hand-over comes
-  // late (reported on its own), and that is not what a key meets later.
-  const std::uint64_t warmUp = Now();
-  app.Sound().PlayCue(kShortCue, 0, true);
+  // The game's start-up has played the welcome: the device's first hand-over comes late
+  // (reported on its own), and that is not what a key meets later.
   const std::vector<Stretch> warm = app.Probe().Snapshot();
-  const double startUpMs = warm.empty() ? -1 : Ms(warmUp, warm.front().at);
+  const double startUpMs = warm.empty() ? -1 : Ms(app.LoadStartedAt(), warm.front().at);
   app.Probe().Clear();
 
   TickClock ticks;
@@ -55,9 +53,10 @@ int RunKeys(BenchApp& app) {
   g_seen = &seen;
   SDL_AddEventWatch(WatchKeys, nullptr);
   std::size_t handledCount = 0;
-  app.onKey = [&](platform::KeyCode) {
-    seen[handledCount].handled = Now();
-    app.Sound().PlayCue(kHalfSecondCue, 0, false);
+  // Up and Down go to the game, which plays the number's cue without waiting, as it does for a
+  // player.
+  app.beforeKey = [&] { seen[handledCount].handled = Now(); };
+  app.afterKey = [&] {
     seen[handledCount].returned = Now();
     ++handledCount;
   };
@@ -70,12 +69,12 @@ int RunKeys(BenchApp& app) {
     XKeys keys;
     std::mt19937 random(5);
     std::uniform_int_distribution<int> gapMs(80, 140);  // unrelated to the period's phase
-    for (int i = 0; i < kPresses && keys.ok() && !abandon; ++i) {
+    for (int i = 0; i < kPresses && keys.Ok() && !abandon; ++i) {
       SDL_Delay(static_cast<Uint32>(gapMs(random)));
       sent[static_cast<std::size_t>(i)] = Now();
       if (!keys.Tap(i % 2 == 0 ? "Up" : "Down")) sendFailed = true;
     }
-    if (!keys.ok()) sendFailed = true;
+    if (!keys.Ok()) sendFailed = true;
     SDL_Delay(600);  // the last cue ends
     senderDone = true;
     SDL_Event wake{};
@@ -143,13 +142,13 @@ int RunKeys(BenchApp& app) {
            "(0 to 1 if the stamp were the floor)", "");
   PrintRow("Key sent with XTest to first sample handed over", Summarize(sentToFirst), "ms", 2,
            "(same, from the X client)", "");
-  PrintRow("PlayCue of a 0.5 s cue inside the key handler", Summarize(handler), "ms", 3,
+  PrintRow("The shell's KeyDown, the number's cue started inside it", Summarize(handler), "ms", 3,
            "(part of the above)", "");
   const Summary cut = Summarize(cutOff);
   std::snprintf(goal, sizeof goal, "max <= %.1f ms (one period)", kPeriodMs);
   PrintRow("Key-down to last sample of the cue it cuts off", cut, "ms", 2, goal,
            Verdict(cut.max <= kPeriodMs && cut.count + 1 >= seen.size()));
-  PrintValue("First cue after the device opened: PlayCue to first sample handed over", "1",
+  PrintValue("Start-up: Load to the welcome's first sample handed over", "1",
              startUpMs, "ms", 1, "(once, at start-up)", "");
   PrintRow("Audio callback interval while a cue sounds", Summarize(period), "ms", 2,
            "(the device period)", "");

@@ -12,7 +12,7 @@
 #include "bench/sections.h"
 #include "bench/stats.h"
 #include "bench/thread_stats.h"
-#include "platform/program_end.h"
+#include "core/program_end.h"
 
 namespace bench {
 
@@ -31,10 +31,10 @@ void PollCue(platform::SoundDevice& device) {
   std::string why;
   auto buffer = device.CreateBufferFromFile(kTenSecondCue, {0xC2, 44100}, why);
   if (!buffer || !buffer->SetVolume(0, why) || !buffer->SetPan(0, why) || !buffer->Play(why))
-    platform::Fatal("polled cue: " + why);
+    core::Fatal("polled cue: " + why);
   for (;;) {
     std::int32_t status = 0;
-    if (!buffer->GetStatus(status, why)) platform::Fatal("polled cue: " + why);
+    if (!buffer->GetStatus(status, why)) core::Fatal("polled cue: " + why);
     if (status != platform::kStatusPlaying) break;
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
@@ -43,25 +43,15 @@ void PollCue(platform::SoundDevice& device) {
   }
 }
 
-// When the mixer posts a cue's end: event watches run on the posting thread, inside the post.
-std::atomic<std::uint64_t> g_endPosted{0};
-Uint32 g_endEvent = 0;
-int SDLCALL WatchEnd(void*, SDL_Event* event) {
-  if (event->type == g_endEvent) g_endPosted = Now();
-  return 0;
-}
-
 }  // namespace
 
 int RunWaitEnd(BenchApp& app) {
   const ThreadId self = ThreadId::Current();
-  g_endEvent = app.Platform().CueEndedEvent();
-  SDL_AddEventWatch(WatchEnd, nullptr);
   std::vector<double> lag, wakes, toPost, postToReturn;
   for (int i = 0; i < kSamples; ++i) {
     app.Probe().Clear();
     const long before = VoluntarySwitches(self);
-    app.Sound().PlayCue(kShortCue, 0, true);
+    app.Form().PlayCue(kShortCue, 0, true);
     const std::uint64_t returned = Now();
     wakes.push_back(static_cast<double>(VoluntarySwitches(self) - before));
     const std::vector<Stretch> stretches = app.Probe().Snapshot();
@@ -70,10 +60,10 @@ int RunWaitEnd(BenchApp& app) {
       return 1;
     }
     lag.push_back(Ms(stretches.back().at, returned));
-    toPost.push_back(Ms(stretches.back().at, g_endPosted));
-    postToReturn.push_back(Ms(g_endPosted, returned));
+    const std::uint64_t endPosted = app.Probe().EndPostedAt();
+    toPost.push_back(Ms(stretches.back().at, endPosted));
+    postToReturn.push_back(Ms(endPosted, returned));
   }
-  SDL_DelEventWatch(WatchEnd, nullptr);
   const Summary s = Summarize(lag);
   PrintRow("Last sample handed over to waited PlayCue's return (50 ms cue)", s, "ms", 3,
            "p99 <= 1 ms", Verdict(s.p99 <= 1.0));
@@ -138,7 +128,7 @@ int RunCpu(BenchApp& app, bool poll) {
     if (poll)
       PollCue(*device);
     else
-      app.Sound().PlayCue(kTenSecondCue, 0, true);
+      app.Form().PlayCue(kTenSecondCue, 0, true);
     ++cueNumber;
   }
   const std::uint64_t ended = Now();

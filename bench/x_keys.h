@@ -15,7 +15,7 @@ class XKeys {
   XKeys(const XKeys&) = delete;
   XKeys& operator=(const XKeys&) = delete;
 
-  bool ok() const { return display_ != nullptr; }
+  bool Ok() const { return display_ != nullptr; }
   // Sends a press and a release of the key named like "Up" or "Down" and flushes them to the
   // server; false when the name or the server refuses.
   bool Tap(const std::string& keyName);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/refuse.h"
 #include "cues/riff_wave.h"
 
 #ifdef _WIN32
@@ -22,10 +23,7 @@ namespace cues {
 
 namespace {
 
-bool Refuse(std::string reason, std::string& why) {
-  why = std::move(reason);
-  return false;
-}
+using core::Refuse;
 
 constexpr const char* kMissing = "there is no file of that name in the folder the game was started from";
 

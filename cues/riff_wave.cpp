@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "core/refuse.h"
 #include "cues/cue_limits.h"
 
 namespace cues {
@@ -69,10 +70,7 @@ std::string Hex4(std::uint16_t value) {
   return text;
 }
 
-bool Refuse(std::string reason, std::string& why) {
-  why = std::move(reason);
-  return false;
-}
+using core::Refuse;
 
 // The encodings sox can decode name its command; for the others, ffmpeg's.
 const char* CompressionName(std::uint16_t tag, const char*& fix) {

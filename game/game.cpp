@@ -1,7 +1,7 @@
 // Starting a game, judging guesses, the play-again question and the key dispatcher.
 #include "game/game.h"
 
-#include "audio/cue_catalogue.h"
+#include "core/cue_catalogue.h"
 
 namespace game {
 
@@ -22,32 +22,32 @@ void Game::StartGame() {
   state_.TriesLeft = kTriesPerGame;
   state_.AskAgain = false;
   state_.Target = Draw(random_, kHighestNumber, kLowestNumber);
-  host_.PlayCue(audio::CueName(audio::kSelectedCue), kCentre, kWait);
-  host_.PlayCue(audio::NumberCue(1), kCentre, kWait);  // always "1.wav", the starting number
+  host_.PlayCue(core::CueName(core::kSelectedCue), kCentre, kWait);
+  host_.PlayCue(core::NumberCue(1), kCentre, kWait);  // always "1.wav", the starting number
 }
 
 void Game::WinGame() {
-  host_.PlayCue(audio::CueName(audio::kCorrectCue), kCentre, kWait);
+  host_.PlayCue(core::CueName(core::kCorrectCue), kCentre, kWait);
   const std::uint8_t digit = Draw(random_, kWinCues, 1);
-  host_.PlayCue(audio::WinCue(digit), kCentre, kWait);
-  host_.PlayCue(audio::CueName(audio::kPlayAgainCue), kCentre, kWait);
+  host_.PlayCue(core::WinCue(digit), kCentre, kWait);
+  host_.PlayCue(core::CueName(core::kPlayAgainCue), kCentre, kWait);
   OpenQuestion();
 }
 
 void Game::LoseTry() {
-  host_.PlayCue(audio::CueName(audio::kSorryCue), kCentre, kWait);
-  const auto hint = state_.Selected > state_.Target ? audio::kHighCue : audio::kLowCue;
-  host_.PlayCue(audio::CueName(hint), kCentre, kWait);
+  host_.PlayCue(core::CueName(core::kSorryCue), kCentre, kWait);
+  const auto hint = state_.Selected > state_.Target ? core::kHighCue : core::kLowCue;
+  host_.PlayCue(core::CueName(hint), kCentre, kWait);
   --state_.TriesLeft;
   if (state_.TriesLeft > 0) return;  // the game goes on; Selected keeps the wrong guess
 
-  host_.PlayCue(audio::CueName(audio::kGameOverCue), kCentre, kWait);
-  host_.PlayCue(audio::CueName(audio::kPlayAgainCue), kCentre, kWait);
+  host_.PlayCue(core::CueName(core::kGameOverCue), kCentre, kWait);
+  host_.PlayCue(core::CueName(core::kPlayAgainCue), kCentre, kWait);
   OpenQuestion();
 }
 
 void Game::ExitGame() {
-  host_.PlayCue(audio::CueName(audio::kThanksCue), kCentre, kWait);
+  host_.PlayCue(core::CueName(core::kThanksCue), kCentre, kWait);
   host_.StopProgram();
 }
 
@@ -56,11 +56,11 @@ void Game::ExitGame() {
 void Game::OpenQuestion() {
   state_.AskAgain = true;
   state_.AnswerYes = true;
-  host_.PlayCue(audio::CueName(audio::kYesCue), kCentre, kNoWait);
+  host_.PlayCue(core::CueName(core::kYesCue), kCentre, kNoWait);
 }
 
-void Game::KeyDown(KeyCode key) {
-  if (key == kKeyEscape) {
+void Game::KeyDown(core::KeyCode key) {
+  if (key == core::kKeyEscape) {
     host_.StopCue();
     host_.StopProgram();
   }
@@ -72,20 +72,20 @@ void Game::KeyDown(KeyCode key) {
 }
 
 // Up and Down wait for their cue and only then record the answer.
-void Game::AnswerQuestion(KeyCode key) {
+void Game::AnswerQuestion(core::KeyCode key) {
   switch (key) {
-    case kKeyEnter:
+    case core::kKeyEnter:
       if (state_.AnswerYes)
         StartGame();
       else
         ExitGame();
       break;
-    case kKeyUp:
-      host_.PlayCue(audio::CueName(audio::kYesCue), kCentre, kWait);
+    case core::kKeyUp:
+      host_.PlayCue(core::CueName(core::kYesCue), kCentre, kWait);
       state_.AnswerYes = true;
       break;
-    case kKeyDown:
-      host_.PlayCue(audio::CueName(audio::kNoCue), kCentre, kWait);
+    case core::kKeyDown:
+      host_.PlayCue(core::CueName(core::kNoCue), kCentre, kWait);
       state_.AnswerYes = false;
       break;
     default:
@@ -94,21 +94,21 @@ void Game::AnswerQuestion(KeyCode key) {
 }
 
 // A number's cue is not waited for, so the next key cuts it off.
-void Game::PlayTurn(KeyCode key) {
+void Game::PlayTurn(core::KeyCode key) {
   switch (key) {
-    case kKeyEnter:
+    case core::kKeyEnter:
       if (state_.Selected == state_.Target)
         WinGame();
       else
         LoseTry();
       break;
-    case kKeyUp:
+    case core::kKeyUp:
       if (state_.Selected < kHighestNumber) ++state_.Selected;
-      host_.PlayCue(audio::NumberCue(state_.Selected), kCentre, kNoWait);
+      host_.PlayCue(core::NumberCue(state_.Selected), kCentre, kNoWait);
       break;
-    case kKeyDown:
+    case core::kKeyDown:
       if (state_.Selected > kLowestNumber) --state_.Selected;
-      host_.PlayCue(audio::NumberCue(state_.Selected), kCentre, kNoWait);
+      host_.PlayCue(core::NumberCue(state_.Selected), kCentre, kNoWait);
       break;
     default:
       break;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "core/keys.h"
 #include "game/host.h"
-#include "game/keys.h"
 #include "game/random.h"
 
 namespace game {
@@ -38,14 +38,14 @@ class Game {
   void ExitGame();
 
   // The key dispatcher: every key-down of the window comes here.
-  void KeyDown(KeyCode key);
+  void KeyDown(core::KeyCode key);
 
   const GameState& State() const { return state_; }
 
  private:
   void OpenQuestion();
-  void AnswerQuestion(KeyCode key);
-  void PlayTurn(KeyCode key);
+  void AnswerQuestion(core::KeyCode key);
+  void PlayTurn(core::KeyCode key);
 
   Host& host_;
   RandomSource& random_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "core/refuse.h"
 #include "cues/cue_read.h"
 #include "cues/riff_wave.h"
 #include "cues/tidy_wave.h"
@@ -21,10 +22,7 @@ struct WavDeleter {
 };
 using WavSamples = std::unique_ptr<Uint8, WavDeleter>;
 
-bool Refuse(std::string reason, std::string& why) {
-  why = std::move(reason);
-  return false;
-}
+using core::Refuse;
 
 // At override priority, so that nothing in the environment can loosen them.
 bool SetStrictWaveHints(std::string& why) {

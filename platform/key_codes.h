@@ -3,12 +3,11 @@
 
 #include <SDL.h>
 
-#include "platform/platform.h"
+#include "core/keys.h"
 
 namespace platform {
 
-inline constexpr KeyCode kNoKey = 0;  // a key the game has no code for; it ignores it
-
-KeyCode VirtualKeyFor(SDL_Keycode key);
+// core::kKeyNone for a key that has no code.
+core::KeyCode VirtualKeyFor(SDL_Keycode key);
 
 }  // namespace platform

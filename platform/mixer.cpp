@@ -28,16 +28,16 @@ void Mixer::Fill(std::int16_t* out, std::size_t samples) {
   Voice* voice = current_;
   if (voice == nullptr || !voice->playing) return;
 
-  const std::size_t count = std::min(samples, voice->frames.size() - voice->position);
-  const std::int16_t* in = voice->frames.data() + voice->position;
+  const std::size_t count = std::min(samples, voice->samples.size() - voice->position);
+  const std::int16_t* in = voice->samples.data() + voice->position;
   for (std::size_t i = 0; i + 1 < count; i += 2) {
     out[i] = Scaled(in[i], voice->gainLeft);
     out[i + 1] = Scaled(in[i + 1], voice->gainRight);
   }
   voice->position += count;
-  if (probe_ != nullptr) probe_->SamplesOut(*voice, voice->position - count, voice->position);
+  if (diagnostics_ != nullptr) diagnostics_->SamplesOut(*voice, voice->position - count, voice->position);
 
-  if (voice->position >= voice->frames.size()) {
+  if (voice->position >= voice->samples.size()) {
     // The last sample is out: the cue's status turns to stopped now, and the main thread,
     // asleep in its event wait, is woken to notice.
     voice->playing = false;
@@ -47,6 +47,7 @@ void Mixer::Fill(std::int16_t* out, std::size_t samples) {
     SDL_Event ended{};
     ended.type = cueEndedEvent_;
     SDL_PushEvent(&ended);
+    if (diagnostics_ != nullptr) diagnostics_->CueEndPosted();
     if (cueEndedSignal_ != nullptr) SDL_SemPost(cueEndedSignal_);
   }
 }
@@ -54,7 +55,7 @@ void Mixer::Fill(std::int16_t* out, std::size_t samples) {
 void Mixer::Start(Voice& voice) {
   if (current_ != nullptr && current_ != &voice) current_->playing = false;
   voice.position = 0;
-  voice.playing = !voice.frames.empty();
+  voice.playing = !voice.samples.empty();
   ranOut_ = false;
   current_ = voice.playing ? &voice : nullptr;
 }
@@ -69,7 +70,7 @@ void Mixer::Detach(const Voice& voice) {
 
 int Mixer::MillisecondsLeft() const {
   if (current_ == nullptr) return -1;
-  const std::size_t framesLeft = (current_->frames.size() - current_->position) / 2;
+  const std::size_t framesLeft = (current_->samples.size() - current_->position) / 2;  // stereo
   return static_cast<int>(framesLeft * 1000 / static_cast<std::size_t>(rate_));
 }
 

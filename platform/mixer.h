@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/mix_probe.h"
+#include "platform/diagnostics.h"
 
 namespace platform {
 
 struct Voice {
-  std::vector<std::int16_t> frames;  // interleaved left, right at the device's rate
-  std::size_t position = 0;          // next sample index into frames
+  std::vector<std::int16_t> samples;  // interleaved left, right at the device's rate
+  std::size_t position = 0;           // index of the next sample to mix
   float gainLeft = 1.0f;
   float gainRight = 1.0f;
   bool playing = false;
@@ -44,14 +44,14 @@ class Mixer {
   SDL_sem* CueEndedSignal() const { return cueEndedSignal_; }
 
   // Null, as the game leaves it, costs one test per callback.
-  void SetProbe(MixProbe* probe) { probe_ = probe; }
+  void SetDiagnostics(Diagnostics* diagnostics) { diagnostics_ = diagnostics; }
 
  private:
   int rate_;
   Uint32 cueEndedEvent_;
   SDL_sem* cueEndedSignal_;
   Voice* current_ = nullptr;
-  MixProbe* probe_ = nullptr;
+  Diagnostics* diagnostics_ = nullptr;
   bool ranOut_ = false;  // the last cue's last sample went out and nothing started since
   Uint64 ranOutAt_ = 0;  // SDL_GetTicks64() then
 };

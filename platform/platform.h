@@ -9,17 +9,15 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+#include "core/keys.h"
 
-// A Windows virtual-key code (13 Enter, 27 Escape, 38 Up, 40 Down, 65 'A' ...): the neutral key
-// that every key-down is turned into before the game sees it.
-using KeyCode = std::int16_t;
+namespace platform {
 
 // Whoever handles the window's events. Any handler may end the program by throwing; the
 // platform lets that pass through untouched.
 class EventSink {
  public:
-  virtual void KeyDown(KeyCode key) = 0;
+  virtual void KeyDown(core::KeyCode key) = 0;  // a virtual-key code (core/keys.h)
   virtual void CloseRequested() = 0;  // the window manager's close button or the session ending
   virtual void SoundDeviceLost() = 0;  // the output device we opened went away
 

@@ -2,8 +2,10 @@
 #include "platform/sdl_audio.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "core/refuse.h"
 #include "platform/cue_file.h"
 #include "platform/mixer.h"
 
@@ -27,72 +29,78 @@ class DeviceLock {
   SDL_AudioDeviceID device_;
 };
 
+// A buffer may outlive its device (the device closes first when the game ends): it holds the
+// mixer only weakly, and once the device has closed it is silent and stopped.
 class SdlSoundBuffer final : public SoundBuffer {
  public:
-  SdlSoundBuffer(AudioLink& link, BufferDesc desc, std::vector<std::int16_t> frames)
-      : link_(link), desc_(desc) {
-    voice_.frames = std::move(frames);
+  SdlSoundBuffer(std::weak_ptr<Mixer> mixer, SDL_AudioDeviceID device, BufferDesc desc,
+                 std::vector<std::int16_t> samples)
+      : mixer_(std::move(mixer)), device_(device), desc_(desc) {
+    voice_.samples = std::move(samples);
   }
   ~SdlSoundBuffer() override {
-    if (link_.mixer == nullptr) return;  // the device has closed, and the voice with it
-    DeviceLock lock(link_.device);
-    link_.mixer->Detach(voice_);
+    const auto mixer = mixer_.lock();
+    if (!mixer) return;  // the device has closed, and the voice with it
+    DeviceLock lock(device_);
+    mixer->Detach(voice_);
   }
   SdlSoundBuffer(const SdlSoundBuffer&) = delete;
   SdlSoundBuffer& operator=(const SdlSoundBuffer&) = delete;
 
   bool SetVolume(std::int32_t hundredthsOfDb, std::string& why) override {
-    if ((desc_.Flags & kBufferCtrlVolume) == 0) return Refuse("the buffer has no volume control", why);
-    if (hundredthsOfDb < kVolumeMin || hundredthsOfDb > kVolumeMax) return Refuse("volume out of range", why);
+    if ((desc_.Flags & kBufferCtrlVolume) == 0) return core::Refuse("the buffer has no volume control", why);
+    if (hundredthsOfDb < kVolumeMin || hundredthsOfDb > kVolumeMax) return core::Refuse("volume out of range", why);
     volume_ = hundredthsOfDb;
     ApplyGains();
     return true;
   }
 
   bool SetPan(std::int32_t pan, std::string& why) override {
-    if ((desc_.Flags & kBufferCtrlPan) == 0) return Refuse("the buffer has no pan control", why);
-    if (pan < kPanLeft || pan > kPanRight) return Refuse("pan out of range", why);
+    if ((desc_.Flags & kBufferCtrlPan) == 0) return core::Refuse("the buffer has no pan control", why);
+    if (pan < kPanLeft || pan > kPanRight) return core::Refuse("pan out of range", why);
     pan_ = pan;
     ApplyGains();
     return true;
   }
 
   bool Play(std::string& why) override {
-    if (link_.mixer == nullptr || SDL_GetAudioDeviceStatus(link_.device) != SDL_AUDIO_PLAYING)
-      return Refuse("the sound device is not running", why);
-    DeviceLock lock(link_.device);
-    link_.mixer->Start(voice_);
+    const auto mixer = mixer_.lock();
+    if (!mixer || SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING)
+      return core::Refuse("the sound device is not running", why);
+    DeviceLock lock(device_);
+    mixer->Start(voice_);
     return true;
   }
 
   bool GetStatus(std::int32_t& status, std::string&) override {
-    DeviceLock lock(link_.device);
-    status = voice_.playing ? kStatusPlaying : kStatusStopped;
+    status = kStatusStopped;
+    if (mixer_.expired()) return true;
+    DeviceLock lock(device_);
+    if (voice_.playing) status = kStatusPlaying;
     return true;
   }
 
   bool Stop(std::string&) override {
-    DeviceLock lock(link_.device);
-    link_.mixer->Detach(voice_);
+    const auto mixer = mixer_.lock();
+    if (!mixer) return true;  // the device has closed: nothing sounds
+    DeviceLock lock(device_);
+    mixer->Detach(voice_);
     return true;
   }
 
  private:
-  static bool Refuse(const char* reason, std::string& why) {
-    why = reason;
-    return false;
-  }
-
   // A positive pan attenuates the left channel, a negative one the right.
   void ApplyGains() {
     const float left = GainOf(volume_ - (pan_ > 0 ? pan_ : 0));
     const float right = GainOf(volume_ + (pan_ < 0 ? pan_ : 0));
-    DeviceLock lock(link_.device);
+    std::optional<DeviceLock> lock;
+    if (!mixer_.expired()) lock.emplace(device_);
     voice_.gainLeft = left;
     voice_.gainRight = right;
   }
 
-  AudioLink& link_;
+  std::weak_ptr<Mixer> mixer_;
+  SDL_AudioDeviceID device_;
   BufferDesc desc_;
   std::int32_t volume_ = 0;
   std::int32_t pan_ = 0;
@@ -104,24 +112,24 @@ void SDLCALL FillStream(void* userdata, Uint8* stream, int len) {
                                       static_cast<std::size_t>(len) / sizeof(std::int16_t));
 }
 
-class SdlSoundDevice final : public SoundDevice {
+class SdlSoundDevice final : public SoundDevice, public OpenSound {
  public:
-  SdlSoundDevice(AudioLink& link, SDL_AudioDeviceID device, const SDL_AudioSpec& spec)
-      : link_(link), device_(device), spec_(spec) {}
+  // Owns the device and the mixer its callback fills from, and registers with the platform.
+  SdlSoundDevice(SoundRegistry& registry, SDL_AudioDeviceID device, const SDL_AudioSpec& spec,
+                 std::shared_ptr<Mixer> mixer)
+      : registry_(registry), device_(device), spec_(spec), mixer_(std::move(mixer)) {
+    registry_.SoundOpened(*this);
+  }
   ~SdlSoundDevice() override {
     LetLastCueOut();
     SDL_CloseAudioDevice(device_);  // waits for a running callback, so the mixer can go after
-    link_.device = 0;
-    link_.mixer = nullptr;
+    registry_.SoundClosed(*this);
   }
   SdlSoundDevice(const SdlSoundDevice&) = delete;
   SdlSoundDevice& operator=(const SdlSoundDevice&) = delete;
 
-  void Attach(std::unique_ptr<Mixer> mixer) {
-    mixer_ = std::move(mixer);
-    link_.device = device_;
-    link_.mixer = mixer_.get();
-  }
+  std::uint32_t DeviceId() const override { return device_; }
+  Mixer& DeviceMixer() override { return *mixer_; }
 
   bool SetCooperativeLevel(WindowHandle window, std::int32_t level, std::string& why) override {
     // SDL shares the device with every other program; only the arguments can be wrong.
@@ -139,9 +147,9 @@ class SdlSoundDevice final : public SoundDevice {
   std::unique_ptr<SoundBuffer> CreateBufferFromFile(const std::string& fileName,
                                                     const BufferDesc& desc,
                                                     std::string& why) override {
-    std::vector<std::int16_t> frames;
-    if (!LoadCueFrames(fileName, spec_, frames, why)) return nullptr;
-    return std::make_unique<SdlSoundBuffer>(link_, desc, std::move(frames));
+    std::vector<std::int16_t> samples;
+    if (!LoadCueFrames(fileName, spec_, samples, why)) return nullptr;
+    return std::make_unique<SdlSoundBuffer>(mixer_, device_, desc, std::move(samples));
   }
 
  private:
@@ -153,28 +161,28 @@ class SdlSoundDevice final : public SoundDevice {
     std::int64_t since = -1;
     {
       DeviceLock lock(device_);
-      if (mixer_) since = mixer_->MillisecondsSinceCueRanOut();
+      since = mixer_->MillisecondsSinceCueRanOut();
     }
     if (since >= 0 && since < kOutputBufferMs) SDL_Delay(static_cast<Uint32>(kOutputBufferMs - since));
   }
 
-  AudioLink& link_;
+  SoundRegistry& registry_;
   SDL_AudioDeviceID device_;
   SDL_AudioSpec spec_;
-  std::unique_ptr<Mixer> mixer_;
+  std::shared_ptr<Mixer> mixer_;  // the only owner; buffers hold it weakly
 };
 
 class SdlSoundRoot final : public SoundRoot {
  public:
-  explicit SdlSoundRoot(AudioLink& link) : link_(link) {}
+  explicit SdlSoundRoot(SoundRegistry& registry) : registry_(registry) {}
   ~SdlSoundRoot() override { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
   SdlSoundRoot(const SdlSoundRoot&) = delete;
   SdlSoundRoot& operator=(const SdlSoundRoot&) = delete;
 
   std::unique_ptr<SoundDevice> CreateSoundDevice(const std::string& deviceId,
                                                  std::string& why) override {
-    auto mixer = std::make_unique<Mixer>(kDeviceRate, link_.cueEndedEvent);
-    mixer->SetProbe(link_.probe);
+    auto mixer = std::make_shared<Mixer>(kDeviceRate, registry_.CueEndedEvent());
+    mixer->SetDiagnostics(registry_.DiagnosticsOrNull());
     SDL_AudioSpec want{};
     want.freq = kDeviceRate;
     want.format = AUDIO_S16SYS;
@@ -191,24 +199,23 @@ class SdlSoundRoot final : public SoundRoot {
       why = std::string("SDL_OpenAudioDevice: ") + SDL_GetError();
       return nullptr;
     }
-    auto sound = std::make_unique<SdlSoundDevice>(link_, device, have);
-    sound->Attach(std::move(mixer));
+    auto sound = std::make_unique<SdlSoundDevice>(registry_, device, have, std::move(mixer));
     SDL_PauseAudioDevice(device, 0);
     return sound;
   }
 
  private:
-  AudioLink& link_;
+  SoundRegistry& registry_;
 };
 
 }  // namespace
 
-std::unique_ptr<SoundRoot> CreateSdlSoundRoot(AudioLink& link, std::string& why) {
+std::unique_ptr<SoundRoot> CreateSdlSoundRoot(SoundRegistry& registry, std::string& why) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = std::string("SDL_InitSubSystem(SDL_INIT_AUDIO): ") + SDL_GetError();
     return nullptr;
   }
-  return std::make_unique<SdlSoundRoot>(link);
+  return std::make_unique<SdlSoundRoot>(registry);
 }
 
 }  // namespace platform

@@ -2,10 +2,14 @@
 // buffers that hold a whole decoded WAV file converted to the device's format.
 #pragma once
 
-#include "platform/audio_link.h"
+#include <cstdint>
+
 #include "platform/platform.h"
 
 namespace platform {
+
+class Diagnostics;
+class Mixer;
 
 // The device's fixed format. The period is short because a key's cue can sound no sooner than
 // the next callback. 192 frames (8.7 ms) was chosen by measurement on PulseAudio: a key reaches
@@ -21,7 +25,33 @@ inline constexpr int kDevicePeriodFrames = 256;
 inline constexpr int kDevicePeriodFrames = 192;
 #endif
 
+// The open output device as the event loop sees it: SDL's id of it, and its mixer, which the
+// device owns and which is read with the device locked.
+class OpenSound {
+ public:
+  virtual std::uint32_t DeviceId() const = 0;
+  virtual Mixer& DeviceMixer() = 0;
+
+ protected:
+  ~OpenSound() = default;
+};
+
+// What the sound devices need of the platform. A device registers itself with one call once it
+// is open, and takes itself back as it closes; the event loop watches the device registered last.
+class SoundRegistry {
+ public:
+  virtual void SoundOpened(OpenSound& sound) = 0;
+  virtual void SoundClosed(const OpenSound& sound) = 0;
+  // The SDL event a device's mixer posts when a cue's last sample is out.
+  virtual std::uint32_t CueEndedEvent() const = 0;
+  // Handed to each device's mixer; null but in tests and measurements.
+  virtual Diagnostics* DiagnosticsOrNull() const = 0;
+
+ protected:
+  ~SoundRegistry() = default;
+};
+
 // Starts SDL's audio subsystem; null with the reason when it cannot.
-std::unique_ptr<SoundRoot> CreateSdlSoundRoot(AudioLink& link, std::string& why);
+std::unique_ptr<SoundRoot> CreateSdlSoundRoot(SoundRegistry& registry, std::string& why);
 
 }  // namespace platform

@@ -63,8 +63,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(std::string& why) {
     return nullptr;
   }
   std::unique_ptr<SdlPlatform> platform(new SdlPlatform());
-  platform->link_.cueEndedEvent = SDL_RegisterEvents(1);
-  if (platform->link_.cueEndedEvent == static_cast<Uint32>(-1)) {
+  platform->cueEndedEvent_ = SDL_RegisterEvents(1);
+  if (platform->cueEndedEvent_ == static_cast<Uint32>(-1)) {
     why = Failed("SDL_RegisterEvents");
     return nullptr;
   }
@@ -102,7 +102,7 @@ std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, st
 }
 
 std::unique_ptr<SoundRoot> SdlPlatform::CreateSoundRoot(std::string& why) {
-  return CreateSdlSoundRoot(link_, why);
+  return CreateSdlSoundRoot(*this, why);
 }
 
 void SdlPlatform::ShowMessage(const std::string& title, const std::string& text) {
@@ -127,7 +127,7 @@ void SdlPlatform::Dispatch(const SDL_Event& event, EventSink& sink) {
       sink.CloseRequested();
       break;
     case SDL_AUDIODEVICEREMOVED:
-      if (event.adevice.iscapture == 0 && link_.device != 0 && event.adevice.which == link_.device)
+      if (event.adevice.iscapture == 0 && sound_ != nullptr && event.adevice.which == sound_->DeviceId())
         sink.SoundDeviceLost();
       break;
     default:
@@ -140,16 +140,6 @@ void SdlPlatform::DispatchPending(EventSink& sink) {
   while (SDL_PollEvent(&event) == 1) Dispatch(event, sink);
 }
 
-int SdlPlatform::CueMillisecondsLeft() const {
-  if (link_.mixer == nullptr) return -1;
-  SDL_LockAudioDevice(link_.device);
-  const int left = link_.mixer->MillisecondsLeft();
-  SDL_UnlockAudioDevice(link_.device);
-  return left;
-}
-
-bool SdlPlatform::CueSounding() const { return CueMillisecondsLeft() >= 0; }
-
 bool SdlPlatform::ProcessEvents(EventSink& sink, std::string&) {
   // The mixer posts an event at the end of the cue, so this sleeps until then or until a key.
   // The timeout is only a safety net, should that event be lost to a full queue.
@@ -161,16 +151,16 @@ bool SdlPlatform::ProcessEvents(EventSink& sink, std::string&) {
   constexpr int kFinalStretchMs = 3 * kPeriodMs;
   int left = -1;
   SDL_sem* ended = nullptr;
-  if (link_.mixer != nullptr) {
-    SDL_LockAudioDevice(link_.device);
-    left = link_.mixer->MillisecondsLeft();
-    ended = link_.mixer->CueEndedSignal();
+  if (sound_ != nullptr) {
+    SDL_LockAudioDevice(sound_->DeviceId());
+    left = sound_->DeviceMixer().MillisecondsLeft();
+    ended = sound_->DeviceMixer().CueEndedSignal();
     // The callback is held off, so a post still pending is from a cue that is over.
     if (ended != nullptr && left >= 0) {
       while (SDL_SemTryWait(ended) == 0) {
       }
     }
-    SDL_UnlockAudioDevice(link_.device);
+    SDL_UnlockAudioDevice(sound_->DeviceId());
   }
   if (ended != nullptr && left >= 0 && left <= kFinalStretchMs) {
     // The end is near: sleep on the callback's own signal, which wakes this thread directly

@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio_link.h"
 #include "platform/platform.h"
+#include "platform/sdl_audio.h"
 
 union SDL_Event;
 
 namespace platform {
 
-class SdlPlatform final : public Platform {
+class SdlPlatform final : public Platform, private SoundRegistry {
  public:
   // Starts SDL's event handling; null with the reason when SDL cannot start at all.
   static std::unique_ptr<SdlPlatform> Create(std::string& why);
@@ -26,21 +26,25 @@ class SdlPlatform final : public Platform {
   bool ProcessEvents(EventSink& sink, std::string& why) override;
   bool WaitForInput(EventSink& sink, std::string& why) override;
 
-  // Whether a cue is sounding now, for a caller that wants to let it finish.
-  bool CueSounding() const;
-  // The SDL event the mixer posts when a cue has ended, for measurements that watch for it.
-  std::uint32_t CueEndedEvent() const { return link_.cueEndedEvent; }
-
-  // Watches every sound device opened after this call; for measurements only.
-  void SetMixProbe(MixProbe* probe) { link_.probe = probe; }
+  // Watches every sound device opened after this call; for tests and measurements only.
+  void SetDiagnostics(Diagnostics* diagnostics) { diagnostics_ = diagnostics; }
 
  private:
   SdlPlatform() = default;
   void Dispatch(const SDL_Event& event, EventSink& sink);
   void DispatchPending(EventSink& sink);
-  int CueMillisecondsLeft() const;
 
-  AudioLink link_;
+  // SoundRegistry
+  void SoundOpened(OpenSound& sound) override { sound_ = &sound; }
+  void SoundClosed(const OpenSound& sound) override {
+    if (sound_ == &sound) sound_ = nullptr;
+  }
+  std::uint32_t CueEndedEvent() const override { return cueEndedEvent_; }
+  Diagnostics* DiagnosticsOrNull() const override { return diagnostics_; }
+
+  OpenSound* sound_ = nullptr;  // the open output device; null while none is
+  std::uint32_t cueEndedEvent_ = 0;
+  Diagnostics* diagnostics_ = nullptr;
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@ packages=(
   espeak-ng                             # speaks the cue pack at build time
   googletest libgtest-dev               # unit tests
   clang libclang-rt-14-dev              # the sanitizer build and the cue fuzzer (libFuzzer)
+  clang-format                          # scripts/check-format.sh
   xvfb xdotool x11-utils                # a real X server for the end-to-end tests
   pulseaudio pulseaudio-utils           # a real sound server, recorded with parec
   python3 python3-numpy sox             # the end-to-end harness and its decoding

@@ -3,18 +3,18 @@
 
 #include <string>
 
-#include "audio/cue_catalogue.h"
-#include "platform/program_end.h"
+#include "core/cue_catalogue.h"
+#include "core/program_end.h"
 
 namespace shell {
 
 int RunHollenby(platform::Platform& platform, game::RandomSource& random) {
-  platform::ProgramEnd end;
+  core::ProgramEnd end;
   try {
     Form1 form(platform, random);
     form.Load();
     form.RunEventLoop();
-  } catch (platform::ProgramEnd& ended) {
+  } catch (core::ProgramEnd& ended) {
     // The form is gone by now: the device is closed, so the report is shown in silence.
     end = std::move(ended);
   }
@@ -26,22 +26,22 @@ Form1::Form1(platform::Platform& platform, game::RandomSource& random)
     : platform_(platform), random_(random), sound_(platform, *this), game_(*this, random) {
   std::string why;
   window_ = platform_.CreateMainWindow({kProgramTitle, kClientWidth, kClientHeight}, why);
-  if (!window_) platform::Fatal("Cannot create the window: " + why);
+  if (!window_) core::Fatal("Cannot create the window: " + why);
 }
 
 void Form1::Load() {
   random_.Randomize();
   sound_.InitSound(*window_);
   std::string why;
-  if (!window_->Show(why)) platform::Fatal("Cannot show the window: " + why);
-  sound_.PlayCue(audio::CueName(audio::kWelcomeCue), 0, true);
+  if (!window_->Show(why)) core::Fatal("Cannot show the window: " + why);
+  sound_.PlayCue(core::CueName(core::kWelcomeCue), 0, true);
   game_.StartGame();
 }
 
 void Form1::RunEventLoop() {
   std::string why;
   for (;;) {
-    if (!platform_.WaitForInput(*this, why)) platform::Fatal("Cannot handle window events: " + why);
+    if (!platform_.WaitForInput(*this, why)) core::Fatal("Cannot handle window events: " + why);
   }
 }
 
@@ -53,14 +53,14 @@ void Form1::StopCue() { sound_.StopCue(); }
 
 bool Form1::Playing() const { return sound_.Playing(); }
 
-void Form1::StopProgram() { platform::EndProgram(0); }
+void Form1::StopProgram() { core::EndProgram(0); }
 
-void Form1::KeyDown(platform::KeyCode key) { game_.KeyDown(key); }
+void Form1::KeyDown(core::KeyCode key) { game_.KeyDown(key); }
 
 // The window has no close control of its own, but a window manager may add one: it ends the
 // program as Escape does.
-void Form1::CloseRequested() { game_.KeyDown(game::kKeyEscape); }
+void Form1::CloseRequested() { game_.KeyDown(core::kKeyEscape); }
 
-void Form1::SoundDeviceLost() { platform::Fatal("The sound device was lost."); }
+void Form1::SoundDeviceLost() { core::Fatal("The sound device was lost."); }
 
 }  // namespace shell

@@ -34,9 +34,12 @@ class Form1 final : public game::Host, public platform::EventSink {
   [[noreturn]] void StopProgram() override;
 
   // platform::EventSink
-  void KeyDown(platform::KeyCode key) override;
+  void KeyDown(core::KeyCode key) override;
   void CloseRequested() override;
   void SoundDeviceLost() override;
+
+  // Where the rules of play stand, for tests that drive the window's events.
+  const game::GameState& State() const { return game_.State(); }
 
  private:
   platform::Platform& platform_;

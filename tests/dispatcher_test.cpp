@@ -10,7 +10,7 @@
 namespace {
 
 using fake::Asked;
-using game::KeyCode;
+using core::KeyCode;
 
 enum class Setup { kWaitedCueSounding, kGame, kQuestionYes, kQuestionNo };
 
@@ -31,12 +31,7 @@ Visible VisibleState(const game::GameState& s) {
   return {s.Selected, s.TriesLeft, s.AskAgain, s.AnswerYes};
 }
 
-constexpr KeyCode kLetterA = 65;
-constexpr KeyCode kSpace = 32;
-constexpr KeyCode kLeft = 37;
-constexpr KeyCode kRight = 39;
-constexpr KeyCode kDigit5 = 53;
-constexpr KeyCode kNoKey = 0;
+constexpr KeyCode kDigit5 = core::kKeyDigit0 + 5;
 
 struct Row {
   Setup setup;
@@ -52,36 +47,36 @@ const Visible kAskedNo{1, 3, true, false};
 
 // The game starts with the hidden number 5 (1 for the question, reached by a right guess).
 const Row kRows[] = {
-    {Setup::kWaitedCueSounding, game::kKeyEscape, {}, true, {}},
-    {Setup::kWaitedCueSounding, game::kKeyEnter, {}, false, kGameAtOne},
-    {Setup::kWaitedCueSounding, game::kKeyUp, {}, false, kGameAtOne},
-    {Setup::kWaitedCueSounding, game::kKeyDown, {}, false, kGameAtOne},
-    {Setup::kWaitedCueSounding, kLetterA, {}, false, kGameAtOne},
+    {Setup::kWaitedCueSounding, core::kKeyEscape, {}, true, {}},
+    {Setup::kWaitedCueSounding, core::kKeyEnter, {}, false, kGameAtOne},
+    {Setup::kWaitedCueSounding, core::kKeyUp, {}, false, kGameAtOne},
+    {Setup::kWaitedCueSounding, core::kKeyDown, {}, false, kGameAtOne},
+    {Setup::kWaitedCueSounding, core::kKeyLetterA, {}, false, kGameAtOne},
 
-    {Setup::kGame, game::kKeyEscape, {}, true, {}},
-    {Setup::kGame, game::kKeyEnter, {{"sorry.wav", true}, {"low.wav", true}}, false, {1, 2, false, false}},
-    {Setup::kGame, game::kKeyUp, {{"2.wav", false}}, false, {2, 3, false, false}},
-    {Setup::kGame, game::kKeyDown, {{"1.wav", false}}, false, kGameAtOne},
-    {Setup::kGame, kLetterA, {}, false, kGameAtOne},
-    {Setup::kGame, kSpace, {}, false, kGameAtOne},
-    {Setup::kGame, kLeft, {}, false, kGameAtOne},
-    {Setup::kGame, kRight, {}, false, kGameAtOne},
+    {Setup::kGame, core::kKeyEscape, {}, true, {}},
+    {Setup::kGame, core::kKeyEnter, {{"sorry.wav", true}, {"low.wav", true}}, false, {1, 2, false, false}},
+    {Setup::kGame, core::kKeyUp, {{"2.wav", false}}, false, {2, 3, false, false}},
+    {Setup::kGame, core::kKeyDown, {{"1.wav", false}}, false, kGameAtOne},
+    {Setup::kGame, core::kKeyLetterA, {}, false, kGameAtOne},
+    {Setup::kGame, core::kKeySpace, {}, false, kGameAtOne},
+    {Setup::kGame, core::kKeyLeft, {}, false, kGameAtOne},
+    {Setup::kGame, core::kKeyRight, {}, false, kGameAtOne},
     {Setup::kGame, kDigit5, {}, false, kGameAtOne},
-    {Setup::kGame, kNoKey, {}, false, kGameAtOne},
+    {Setup::kGame, core::kKeyNone, {}, false, kGameAtOne},
 
-    {Setup::kQuestionYes, game::kKeyEscape, {}, true, {}},
-    {Setup::kQuestionYes, game::kKeyEnter, {{"selected.wav", true}, {"1.wav", true}}, false, {1, 3, false, true}},
-    {Setup::kQuestionYes, game::kKeyUp, {{"yes.wav", true}}, false, kAskedYes},
-    {Setup::kQuestionYes, game::kKeyDown, {{"no.wav", true}}, false, kAskedNo},
-    {Setup::kQuestionYes, kSpace, {}, false, kAskedYes},
-    {Setup::kQuestionYes, kLeft, {}, false, kAskedYes},
+    {Setup::kQuestionYes, core::kKeyEscape, {}, true, {}},
+    {Setup::kQuestionYes, core::kKeyEnter, {{"selected.wav", true}, {"1.wav", true}}, false, {1, 3, false, true}},
+    {Setup::kQuestionYes, core::kKeyUp, {{"yes.wav", true}}, false, kAskedYes},
+    {Setup::kQuestionYes, core::kKeyDown, {{"no.wav", true}}, false, kAskedNo},
+    {Setup::kQuestionYes, core::kKeySpace, {}, false, kAskedYes},
+    {Setup::kQuestionYes, core::kKeyLeft, {}, false, kAskedYes},
 
-    {Setup::kQuestionNo, game::kKeyEscape, {}, true, {}},
-    {Setup::kQuestionNo, game::kKeyEnter, {{"thanks.wav", true}}, true, {}},
-    {Setup::kQuestionNo, game::kKeyUp, {{"yes.wav", true}}, false, kAskedYes},
-    {Setup::kQuestionNo, game::kKeyDown, {{"no.wav", true}}, false, kAskedNo},
-    {Setup::kQuestionNo, kLetterA, {}, false, kAskedNo},
-    {Setup::kQuestionNo, kRight, {}, false, kAskedNo},
+    {Setup::kQuestionNo, core::kKeyEscape, {}, true, {}},
+    {Setup::kQuestionNo, core::kKeyEnter, {{"thanks.wav", true}}, true, {}},
+    {Setup::kQuestionNo, core::kKeyUp, {{"yes.wav", true}}, false, kAskedYes},
+    {Setup::kQuestionNo, core::kKeyDown, {{"no.wav", true}}, false, kAskedNo},
+    {Setup::kQuestionNo, core::kKeyLetterA, {}, false, kAskedNo},
+    {Setup::kQuestionNo, core::kKeyRight, {}, false, kAskedNo},
 };
 
 void Reach(Setup setup, game::Game& game, fake::RecordingHost& host, fake::ScriptedRandom& random) {
@@ -90,9 +85,10 @@ void Reach(Setup setup, game::Game& game, fake::RecordingHost& host, fake::Scrip
   game.StartGame();
   if (question) {
     random.NextWinCue(3);
-    game.KeyDown(game::kKeyEnter);  // a right guess opens the question
+    random.NextTarget(7);           // for the new game, should the answer start one
+    game.KeyDown(core::kKeyEnter);  // a right guess opens the question
   }
-  if (setup == Setup::kQuestionNo) game.KeyDown(game::kKeyDown);
+  if (setup == Setup::kQuestionNo) game.KeyDown(core::kKeyDown);
   host.busy = setup == Setup::kWaitedCueSounding;
   host.asked.clear();
 }
@@ -114,7 +110,7 @@ TEST(Dispatcher, ActsByStateAndKeyAsTheTableSays) {
 
     EXPECT_EQ(ended, row.ends);
     EXPECT_EQ(host.asked, row.cues);
-    EXPECT_EQ(host.stops, row.key == game::kKeyEscape ? 1 : 0) << "Escape stops the cue first";
+    EXPECT_EQ(host.stops, row.key == core::kKeyEscape ? 1 : 0) << "Escape stops the cue first";
     if (!row.ends) {
       EXPECT_EQ(VisibleState(game.State()), row.after);
     }
@@ -128,7 +124,7 @@ TEST(Dispatcher, UpAndDownStayWithinOneToTenAndAnnounceEvenWithoutAMove) {
   game::Game game(host, random);
   Reach(Setup::kGame, game, host, random);
 
-  for (int i = 0; i < 11; ++i) game.KeyDown(game::kKeyUp);
+  for (int i = 0; i < 11; ++i) game.KeyDown(core::kKeyUp);
   EXPECT_EQ(game.State().Selected, 10);
   std::vector<Asked> expected;
   for (int n = 2; n <= 10; ++n) expected.push_back({std::to_string(n) + ".wav", false});
@@ -137,7 +133,7 @@ TEST(Dispatcher, UpAndDownStayWithinOneToTenAndAnnounceEvenWithoutAMove) {
   EXPECT_EQ(host.asked, expected);
 
   host.asked.clear();
-  for (int i = 0; i < 10; ++i) game.KeyDown(game::kKeyDown);
+  for (int i = 0; i < 10; ++i) game.KeyDown(core::kKeyDown);
   EXPECT_EQ(game.State().Selected, 1);
   EXPECT_EQ(host.asked.back(), (Asked{"1.wav", false}));
   EXPECT_EQ(host.asked[8], (Asked{"1.wav", false}));
@@ -158,10 +154,10 @@ TEST(Dispatcher, TheHintComparesTheGuessWithTheHiddenNumber) {
     game::Game game(host, random);
     random.NextTarget(c.target);
     game.StartGame();
-    for (int n = 1; n < c.selected; ++n) game.KeyDown(game::kKeyUp);
+    for (int n = 1; n < c.selected; ++n) game.KeyDown(core::kKeyUp);
     host.asked.clear();
 
-    game.KeyDown(game::kKeyEnter);
+    game.KeyDown(core::kKeyEnter);
 
     EXPECT_EQ(host.asked, (std::vector<Asked>{{"sorry.wav", true}, {c.hint, true}}));
     EXPECT_EQ(game.State().Selected, c.selected) << "a wrong guess leaves the selection";

@@ -1,7 +1,7 @@
 // Whole games on the fake platform: guesses, hints, the question, cut-offs and the end.
 #include <gtest/gtest.h>
 
-#include "game/keys.h"
+#include "core/keys.h"
 #include "tests/fake/run_game.h"
 
 namespace {
@@ -10,10 +10,10 @@ using fake::FakePlatform;
 using fake::ScriptedRandom;
 using Cues = std::vector<std::string>;
 
-constexpr auto kUp = game::kKeyUp;
-constexpr auto kDown = game::kKeyDown;
-constexpr auto kEnter = game::kKeyEnter;
-constexpr auto kEscape = game::kKeyEscape;
+constexpr auto kUp = core::kKeyUp;
+constexpr auto kDown = core::kKeyDown;
+constexpr auto kEnter = core::kKeyEnter;
+constexpr auto kEscape = core::kKeyEscape;
 
 // Every cue lasts a second, so start-up ends and the first game waits for keys at 3 s. A key at
 // that very moment still falls inside "1.wav" and is dropped.
@@ -39,50 +39,43 @@ class GameFlow : public ::testing::Test {
   ScriptedRandom random;
 };
 
-TEST_F(GameFlow, ARightGuessOnTheThirdTryStillWins) {
-  random.NextTarget(3);
-  random.NextWinCue(4);
-  platform.PressWhenIdle({kEnter, kUp, kEnter, kUp, kEnter});
+// Whole games to the question (or on to a key after a wrong guess), where the script ends with
+// the game waiting for the next key.
+TEST(GameFlowTable, GuessesHintsAndTheQuestion) {
+  const struct {
+    const char* name;
+    int target;
+    int winCue;  // 0: no win
+    std::initializer_list<core::KeyCode> keys;
+    Cues heard;  // after the start-up cues
+  } cases[] = {
+      {"a right guess on the third try still wins", 3, 4, {kEnter, kUp, kEnter, kUp, kEnter},
+       {"sorry.wav", "low.wav", "2.wav", "sorry.wav", "low.wav", "3.wav", "correct.wav", "win4.wav",
+        "playagain.wav", "yes.wav"}},
+      {"three wrong guesses of the same number end the game", 10, 0, {kEnter, kEnter, kEnter},
+       {"sorry.wav", "low.wav", "sorry.wav", "low.wav", "sorry.wav", "low.wav", "GameOver.wav",
+        "playagain.wav", "yes.wav"}},
+      {"with the hidden number one every wrong guess is high", 1, 0, {kUp, kEnter, kUp, kUp, kEnter, kEnter},
+       {"2.wav", "sorry.wav", "high.wav", "3.wav", "4.wav", "sorry.wav", "high.wav", "sorry.wav",
+        "high.wav", "GameOver.wav", "playagain.wav", "yes.wav"}},
+      {"a wrong guess keeps the selected number", 2, 0, {kUp, kUp, kUp, kEnter, kUp},  // guess 4, then move on
+       {"2.wav", "3.wav", "4.wav", "sorry.wav", "high.wav", "5.wav"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    ScriptedRandom random;
+    random.NextTarget(c.target);
+    if (c.winCue != 0) random.NextWinCue(c.winCue);
+    platform.PressWhenIdle(c.keys);
 
-  EXPECT_FALSE(Run().status) << "the question waits for an answer";
+    EXPECT_FALSE(fake::RunGame(platform, random).status) << "the game waits for the next key";
 
-  EXPECT_EQ(platform.CuesHeard(),
-            After(kStartup, {"sorry.wav", "low.wav", "2.wav", "sorry.wav", "low.wav", "3.wav",
-                             "correct.wav", "win4.wav", "playagain.wav", "yes.wav"}));
-  EXPECT_TRUE(Find(platform, "yes.wav").whole) << "nothing cut the question's yes";
-}
-
-TEST_F(GameFlow, ThreeWrongGuessesOfTheSameNumberEndTheGame) {
-  random.NextTarget(10);
-  platform.PressWhenIdle({kEnter, kEnter, kEnter});
-
-  EXPECT_FALSE(Run().status);
-
-  EXPECT_EQ(platform.CuesHeard(),
-            After(kStartup, {"sorry.wav", "low.wav", "sorry.wav", "low.wav", "sorry.wav", "low.wav",
-                             "GameOver.wav", "playagain.wav", "yes.wav"}));
-}
-
-TEST_F(GameFlow, WithTheHiddenNumberOneEveryWrongGuessIsHigh) {
-  random.NextTarget(1);
-  platform.PressWhenIdle({kUp, kEnter, kUp, kUp, kEnter, kEnter});
-
-  EXPECT_FALSE(Run().status);
-
-  EXPECT_EQ(platform.CuesHeard(),
-            After(kStartup, {"2.wav", "sorry.wav", "high.wav", "3.wav", "4.wav", "sorry.wav",
-                             "high.wav", "sorry.wav", "high.wav", "GameOver.wav", "playagain.wav",
-                             "yes.wav"}));
-}
-
-TEST_F(GameFlow, AWrongGuessKeepsTheSelectedNumber) {
-  random.NextTarget(2);
-  platform.PressWhenIdle({kUp, kUp, kUp, kEnter, kUp});  // guess 4, then move on from it
-
-  EXPECT_FALSE(Run().status);
-
-  EXPECT_EQ(platform.CuesHeard(),
-            After(kStartup, {"2.wav", "3.wav", "4.wav", "sorry.wav", "high.wav", "5.wav"}));
+    EXPECT_EQ(platform.CuesHeard(), After(kStartup, c.heard));
+    if (c.heard.back() == "yes.wav") {
+      EXPECT_TRUE(platform.Timeline().back().whole) << "nothing cut the question's yes";
+    }
+  }
 }
 
 TEST_F(GameFlow, ANumbersCueIsCutOffByTheNextKey) {
@@ -173,15 +166,17 @@ TEST_F(GameFlow, TheWinCueFollowsTheDraw) {
 
   EXPECT_FALSE(Run().status);
 
-  EXPECT_EQ(Find(platform, "win2.wav").cue, "win2.wav");
-  EXPECT_EQ(Find(platform, "win5.wav").cue, "win5.wav");
+  // Each game's win cue is the one drawn for it, in the order drawn.
+  EXPECT_EQ(platform.CuesHeard(),
+            After(kStartup, {"correct.wav", "win2.wav", "playagain.wav", "yes.wav", "selected.wav",
+                             "1.wav", "correct.wav", "win5.wav", "playagain.wav", "yes.wav"}));
 }
 
 TEST(GameEnd, EscapeEndsAtOnceWhereverItComes) {
   const struct {
     const char* when;
     int target;
-    std::initializer_list<game::KeyCode> idleKeys;
+    std::initializer_list<core::KeyCode> idleKeys;
     fake::Millis escapeAt;
     Cues heard;
   } cases[] = {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "audio/sound.h"
-#include "game/keys.h"
-#include "platform/program_end.h"
+#include "core/keys.h"
+#include "core/program_end.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/fake/run_game.h"
 
@@ -18,7 +18,7 @@ using Cues = std::vector<std::string>;
 class KeyProbe final : public platform::EventSink {
  public:
   explicit KeyProbe(const audio::Sound*& sound) : sound_(sound) {}
-  void KeyDown(platform::KeyCode) override { playingAtKeys.push_back(sound_->Playing()); }
+  void KeyDown(core::KeyCode) override { playingAtKeys.push_back(sound_->Playing()); }
   void CloseRequested() override {}
   void SoundDeviceLost() override {}
   std::vector<bool> playingAtKeys;
@@ -50,8 +50,8 @@ class SoundOnFake : public ::testing::Test {
 };
 
 TEST_F(SoundOnFake, PlayingHoldsForTheWholeWaitedCueAndNotAfterIt) {
-  platform.PressAt(200, 65);
-  platform.PressAt(1000, 65);  // the very end of the first cue
+  platform.PressAt(200, core::kKeyLetterA);
+  platform.PressAt(1000, core::kKeyLetterA);  // the very end of the first cue
   sound.PlayCue("a.wav", 0, true);
   EXPECT_FALSE(sound.Playing());
   EXPECT_EQ(platform.Now(), 1000);
@@ -73,7 +73,7 @@ TEST_F(SoundOnFake, ACueNotWaitedForReturnsAtOnceAndIsCutByTheNext) {
 
 TEST_F(SoundOnFake, ACueAlreadyOverAtTheFirstLookHandlesNoEvent) {
   platform.SetCueLength("empty.wav", 0);
-  platform.PressAt(0, 65);
+  platform.PressAt(0, core::kKeyLetterA);
   sound.PlayCue("empty.wav", 0, true);
   EXPECT_EQ(platform.EventWaits(), 0);
   EXPECT_TRUE(probe.playingAtKeys.empty());
@@ -89,13 +89,15 @@ TEST_F(SoundOnFake, StopCueSilencesTheCurrentCue) {
 struct CueFailure {
   Failing operation;
   const char* message;
+  Cues heard;  // everything played, the failing cue only if it was started
 };
 
 const CueFailure kCueFailures[] = {
-    {Failing::kVolume, "Hollenby: Cannot set the volume of cue \"selected.wav\": volume refused"},
-    {Failing::kPan, "Hollenby: Cannot set the pan of cue \"selected.wav\": pan refused"},
-    {Failing::kPlay, "Hollenby: Cannot start cue \"selected.wav\": play refused"},
-    {Failing::kStatus, "Hollenby: Cannot follow cue \"selected.wav\": status refused"},
+    {Failing::kVolume, "Hollenby: Cannot set the volume of cue \"selected.wav\": volume refused", {"welcome.wav"}},
+    {Failing::kPan, "Hollenby: Cannot set the pan of cue \"selected.wav\": pan refused", {"welcome.wav"}},
+    {Failing::kPlay, "Hollenby: Cannot start cue \"selected.wav\": play refused", {"welcome.wav"}},
+    {Failing::kStatus, "Hollenby: Cannot follow cue \"selected.wav\": status refused",
+     {"welcome.wav", "selected.wav"}},
 };
 
 TEST(SoundFailures, EachFailingOperationOnACueIsReportedByNameAndEnds) {
@@ -103,6 +105,7 @@ TEST(SoundFailures, EachFailingOperationOnACueIsReportedByNameAndEnds) {
     SCOPED_TRACE(failure.message);
     FakePlatform platform;
     fake::ScriptedRandom random;
+    random.NextTarget(4);  // drawn just before "selected.wav"
     platform.Fail(failure.operation, "selected.wav");
 
     const auto outcome = fake::RunGame(platform, random);
@@ -110,31 +113,34 @@ TEST(SoundFailures, EachFailingOperationOnACueIsReportedByNameAndEnds) {
     ASSERT_TRUE(outcome.status);
     EXPECT_EQ(*outcome.status, 1);
     EXPECT_EQ(platform.Messages(), (Cues{failure.message}));
-    EXPECT_EQ(platform.CuesHeard().front(), "welcome.wav");
-    EXPECT_NE(platform.CuesHeard().back(), "1.wav") << "nothing plays after the failure";
+    EXPECT_EQ(platform.CuesHeard(), failure.heard) << "nothing plays after the failure";
     EXPECT_FALSE(platform.DeviceOpen());
   }
 }
 
 TEST(SoundFailures, FailuresOfStopAndOfTheEventWaitAreReportedToo) {
-  {
+  const struct {
+    Failing operation;
+    fake::Millis escapeAt;  // -1: no key
+    const char* message;
+  } cases[] = {
+      {Failing::kStop, 100, "Hollenby: Cannot stop cue \"welcome.wav\": stop refused"},
+      {Failing::kEvents, -1, "Hollenby: Cannot handle window events: events refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
     FakePlatform platform;
     fake::ScriptedRandom random;
-    platform.Fail(Failing::kStop);
-    platform.PressAt(100, game::kKeyEscape);
+    platform.Fail(c.operation);
+    if (c.escapeAt >= 0) platform.PressAt(c.escapeAt, core::kKeyEscape);
+
     const auto outcome = fake::RunGame(platform, random);
+
     ASSERT_TRUE(outcome.status);
     EXPECT_EQ(*outcome.status, 1);
-    EXPECT_EQ(platform.Messages(), (Cues{"Hollenby: Cannot stop cue \"welcome.wav\": stop refused"}));
-  }
-  {
-    FakePlatform platform;
-    fake::ScriptedRandom random;
-    platform.Fail(Failing::kEvents);
-    const auto outcome = fake::RunGame(platform, random);
-    ASSERT_TRUE(outcome.status);
-    EXPECT_EQ(*outcome.status, 1);
-    EXPECT_EQ(platform.Messages(), (Cues{"Hollenby: Cannot handle window events: events refused"}));
+    EXPECT_EQ(platform.Messages(), (Cues{c.message}));
+    EXPECT_EQ(platform.CuesHeard(), (Cues{"welcome.wav"}));
+    EXPECT_FALSE(platform.DeviceOpen());
   }
 }
 

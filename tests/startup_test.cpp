@@ -1,7 +1,7 @@
 // Start-up: the order of its cues, keys during the welcome, and every way it can fail.
 #include <gtest/gtest.h>
 
-#include "game/keys.h"
+#include "core/keys.h"
 #include "tests/fake/run_game.h"
 
 namespace {
@@ -14,6 +14,7 @@ using Cues = std::vector<std::string>;
 TEST(Startup, WelcomesThenStartsAGameAtOneAndWaits) {
   FakePlatform platform;
   ScriptedRandom random;
+  random.NextTarget(4);
   const auto outcome = fake::RunGame(platform, random);
 
   EXPECT_FALSE(outcome.status) << "the game should sit waiting for keys";
@@ -32,10 +33,10 @@ TEST(Startup, KeysDuringTheWelcomeAreDroppedAndNotRemembered) {
   FakePlatform platform;
   ScriptedRandom random;
   random.NextTarget(5);
-  for (const auto key : {game::kKeyUp, game::kKeyDown, game::kKeyEnter, game::kKeyUp})
+  for (const auto key : {core::kKeyUp, core::kKeyDown, core::kKeyEnter, core::kKeyUp})
     platform.PressAt(400, key);
-  platform.PressAt(2500, game::kKeyUp);  // during "1.wav"
-  platform.PressAt(5000, game::kKeyUp);  // idle: the first key that counts
+  platform.PressAt(2500, core::kKeyUp);  // during "1.wav"
+  platform.PressAt(5000, core::kKeyUp);  // idle: the first key that counts
 
   fake::RunGame(platform, random);
 
@@ -44,35 +45,41 @@ TEST(Startup, KeysDuringTheWelcomeAreDroppedAndNotRemembered) {
   EXPECT_EQ(platform.KeysDelivered(), 6) << "the keys reached the dispatcher, which dropped them";
 }
 
-TEST(Startup, EscapeDuringTheWelcomeStopsItAndEndsBeforeAnyGame) {
-  FakePlatform platform;
-  ScriptedRandom random;
-  platform.PressAt(300, game::kKeyEscape);
+// Escape, or the window manager's close button, which ends the program as Escape does: the cue
+// of the moment is cut off at once, everything is released, and no message is shown.
+TEST(Startup, AnEndRequestedDuringStartUpStopsTheCueAndEndsAtOnce) {
+  const struct {
+    const char* when;
+    bool close;  // the close button rather than Escape
+    fake::Millis at;
+    Cues heard;
+    int draws;
+  } cases[] = {
+      {"Escape during the welcome", false, 300, {"welcome.wav"}, 0},
+      {"close during selected", true, 1500, {"welcome.wav", "selected.wav"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    FakePlatform platform;
+    ScriptedRandom random;
+    random.NextTarget(4);
+    if (c.close)
+      platform.CloseAt(c.at);
+    else
+      platform.PressAt(c.at, core::kKeyEscape);
 
-  const auto outcome = fake::RunGame(platform, random);
+    const auto outcome = fake::RunGame(platform, random);
 
-  ASSERT_TRUE(outcome.status);
-  EXPECT_EQ(*outcome.status, 0);
-  EXPECT_EQ(platform.CuesHeard(), (Cues{"welcome.wav"}));
-  EXPECT_FALSE(platform.Timeline()[0].whole);
-  EXPECT_EQ(platform.Timeline()[0].end, 300);
-  EXPECT_FALSE(platform.DeviceOpen());
-  EXPECT_FALSE(platform.WindowAlive());
-  EXPECT_TRUE(platform.Messages().empty());
-  EXPECT_EQ(random.Draws(), 0) << "no hidden number was drawn";
-}
-
-TEST(Startup, AWindowCloseRequestEndsTheProgramLikeEscape) {
-  FakePlatform platform;
-  ScriptedRandom random;
-  platform.CloseAt(1500);  // during "selected.wav"
-
-  const auto outcome = fake::RunGame(platform, random);
-
-  ASSERT_TRUE(outcome.status);
-  EXPECT_EQ(*outcome.status, 0);
-  EXPECT_EQ(platform.CuesHeard(), (Cues{"welcome.wav", "selected.wav"}));
-  EXPECT_EQ(platform.Timeline()[1].end, 1500);
+    ASSERT_TRUE(outcome.status);
+    EXPECT_EQ(*outcome.status, 0);
+    EXPECT_EQ(platform.CuesHeard(), c.heard);
+    EXPECT_FALSE(platform.Timeline().back().whole);
+    EXPECT_EQ(platform.Timeline().back().end, c.at);
+    EXPECT_FALSE(platform.DeviceOpen());
+    EXPECT_FALSE(platform.WindowAlive());
+    EXPECT_TRUE(platform.Messages().empty());
+    EXPECT_EQ(random.Draws(), c.draws) << "a hidden number is drawn only once a game starts";
+  }
 }
 
 struct StartupFailure {
@@ -124,6 +131,7 @@ TEST(Startup, AMissingCueIsReportedByNameAndEndsAfterTheCuesBeforeIt) {
     SCOPED_TRACE(c.missing);
     FakePlatform platform;
     ScriptedRandom random;
+    random.NextTarget(4);  // drawn before "selected.wav", unless the welcome is missing
     platform.RemoveCue(c.missing);
 
     const auto outcome = fake::RunGame(platform, random);

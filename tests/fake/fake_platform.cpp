@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/refuse.h"
+
 namespace fake {
 
 namespace {
 
-bool Refuse(std::string& why, const std::string& reason) {
-  why = reason;
-  return false;
-}
+using core::Refuse;
 
 class FakeWindow final : public platform::Window {
  public:
@@ -21,12 +20,12 @@ class FakeWindow final : public platform::Window {
   FakeWindow& operator=(const FakeWindow&) = delete;
 
   bool Show(std::string& why) override {
-    if (platform_.Fails(Failing::kShowWindow)) return Refuse(why, "show refused");
+    if (platform_.Fails(Failing::kShowWindow)) return Refuse("show refused", why);
     platform_.SetWindowShown();
     return true;
   }
   bool GetHandle(platform::WindowHandle& handle, std::string& why) override {
-    if (platform_.Fails(Failing::kWindowHandle)) return Refuse(why, "no handle");
+    if (platform_.Fails(Failing::kWindowHandle)) return Refuse("no handle", why);
     handle = 7;
     return true;
   }
@@ -43,28 +42,28 @@ class FakeBuffer final : public platform::SoundBuffer {
   FakeBuffer& operator=(const FakeBuffer&) = delete;
 
   bool SetVolume(std::int32_t volume, std::string& why) override {
-    if (platform_.Fails(Failing::kVolume, cue_)) return Refuse(why, "volume refused");
+    if (platform_.Fails(Failing::kVolume, cue_)) return Refuse("volume refused", why);
     volume_ = volume;
     return true;
   }
   bool SetPan(std::int32_t pan, std::string& why) override {
-    if (platform_.Fails(Failing::kPan, cue_)) return Refuse(why, "pan refused");
+    if (platform_.Fails(Failing::kPan, cue_)) return Refuse("pan refused", why);
     pan_ = pan;
     return true;
   }
   bool Play(std::string& why) override {
-    if (platform_.Fails(Failing::kPlay, cue_)) return Refuse(why, "play refused");
+    if (platform_.Fails(Failing::kPlay, cue_)) return Refuse("play refused", why);
     if (platform_.Sounding() >= 0) platform_.EndCue(platform_.Sounding(), false);
     heard_ = platform_.StartCue(cue_);
     return true;
   }
   bool GetStatus(std::int32_t& status, std::string& why) override {
-    if (platform_.Fails(Failing::kStatus, cue_)) return Refuse(why, "status refused");
+    if (platform_.Fails(Failing::kStatus, cue_)) return Refuse("status refused", why);
     status = IsSounding() ? platform::kStatusPlaying : platform::kStatusStopped;
     return true;
   }
   bool Stop(std::string& why) override {
-    if (platform_.Fails(Failing::kStop, cue_)) return Refuse(why, "stop refused");
+    if (platform_.Fails(Failing::kStop, cue_)) return Refuse("stop refused", why);
     Silence();
     return true;
   }
@@ -95,8 +94,8 @@ class FakeDevice final : public platform::SoundDevice {
 
   bool SetCooperativeLevel(platform::WindowHandle window, std::int32_t level,
                            std::string& why) override {
-    if (platform_.Fails(Failing::kCooperativeLevel)) return Refuse(why, "level refused");
-    if (window != 7 || level != platform::kCooperativePriority) return Refuse(why, "wrong window or level");
+    if (platform_.Fails(Failing::kCooperativeLevel)) return Refuse("level refused", why);
+    if (window != 7 || level != platform::kCooperativePriority) return Refuse("wrong window or level", why);
     return true;
   }
   std::unique_ptr<platform::SoundBuffer> CreateBufferFromFile(const std::string& fileName,
@@ -141,8 +140,8 @@ void FakePlatform::Schedule(Scheduled event) {
   script_.insert(later, event);
 }
 
-void FakePlatform::PressAt(Millis at, platform::KeyCode key) { Schedule({at, Kind::kKey, key}); }
-void FakePlatform::PressWhenIdle(std::initializer_list<platform::KeyCode> keys) {
+void FakePlatform::PressAt(Millis at, core::KeyCode key) { Schedule({at, Kind::kKey, key}); }
+void FakePlatform::PressWhenIdle(std::initializer_list<core::KeyCode> keys) {
   idleKeys_.insert(idleKeys_.end(), keys);
 }
 
@@ -204,7 +203,7 @@ void FakePlatform::ShowMessage(const std::string& title, const std::string& text
 
 bool FakePlatform::ProcessEvents(platform::EventSink& sink, std::string& why) {
   ++eventWaits_;
-  if (Fails(Failing::kEvents)) return Refuse(why, "events refused");
+  if (Fails(Failing::kEvents)) return Refuse("events refused", why);
 
   // Sleep until the sounding cue ends or the next scripted event, whichever comes first.
   Millis next = std::numeric_limits<Millis>::max();
@@ -236,7 +235,7 @@ bool FakePlatform::ProcessEvents(platform::EventSink& sink, std::string& why) {
 
 bool FakePlatform::WaitForInput(platform::EventSink& sink, std::string& why) {
   if (idleKeys_.empty()) return ProcessEvents(sink, why);
-  const platform::KeyCode key = idleKeys_.front();
+  const core::KeyCode key = idleKeys_.front();
   idleKeys_.pop_front();
   ++keysDelivered_;
   sink.KeyDown(key);

@@ -45,7 +45,7 @@ enum class Failing {
 
 struct Press {
   Millis at;
-  platform::KeyCode key;
+  core::KeyCode key;
 };
 
 class FakePlatform final : public platform::Platform {
@@ -55,9 +55,9 @@ class FakePlatform final : public platform::Platform {
   // Script.
   void SetCueLength(const std::string& cue, Millis length) { lengths_[cue] = length; }
   void RemoveCue(const std::string& cue) { missing_.insert(cue); }
-  void PressAt(Millis at, platform::KeyCode key);
+  void PressAt(Millis at, core::KeyCode key);
   // Keys pressed one by one whenever the game sits idle waiting for the player, at once.
-  void PressWhenIdle(std::initializer_list<platform::KeyCode> keys);
+  void PressWhenIdle(std::initializer_list<core::KeyCode> keys);
   void CloseAt(Millis at);
   void LoseDeviceAt(Millis at);
   // Makes an operation fail; for cue operations, only on the named cue ("" for every cue).
@@ -103,7 +103,7 @@ class FakePlatform final : public platform::Platform {
   struct Scheduled {
     Millis at;
     Kind kind;
-    platform::KeyCode key;
+    core::KeyCode key;
   };
   void Schedule(Scheduled event);
 
@@ -112,7 +112,7 @@ class FakePlatform final : public platform::Platform {
   std::set<std::string> missing_;
   std::map<Failing, std::string> failing_;
   std::deque<Scheduled> script_;  // in time order
-  std::deque<platform::KeyCode> idleKeys_;
+  std::deque<core::KeyCode> idleKeys_;
   std::vector<Heard> timeline_;
   std::vector<std::string> messages_;
   platform::WindowSpec windowSpec_;

@@ -1,5 +1,8 @@
-// A random source for tests: hands out the values it is given, and counts its reseeds.
+// A random source for tests: hands out the values it is given, and counts its reseeds. A draw
+// that was not scripted fails the test: the test did not foresee it.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <deque>
 
@@ -19,7 +22,10 @@ class ScriptedRandom final : public game::RandomSource {
   void Randomize() override { ++reseeds_; }
   float Rnd() override {
     ++draws_;
-    if (values_.empty()) return 0.0f;
+    if (values_.empty()) {
+      ADD_FAILURE() << "random draw " << draws_ << " was not scripted";
+      return 0.0f;
+    }
     const float value = values_.front();
     values_.pop_front();
     return value;

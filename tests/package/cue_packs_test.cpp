@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/cue_catalogue.h"
+#include "core/cue_catalogue.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 std::vector<std::string> BuiltPacks() { return Split(HOLLENBY_PACKS, ','); }
 
 std::set<std::string> Catalogue() {
-  const auto& cues = audio::AllCues();
+  const auto& cues = core::AllCues();
   return {cues.begin(), cues.end()};
 }
 
@@ -49,7 +49,7 @@ TEST_P(CuePack, HoldsExactlyTheCataloguedCues) {
 }
 
 TEST_P(CuePack, EveryCueIsSpeechTheGameCanLoad) {
-  for (const auto& cue : audio::AllCues()) {
+  for (const auto& cue : core::AllCues()) {
     const fs::path file = fs::path(HOLLENBY_PACK_DIR) / GetParam() / cue;
     SDL_AudioSpec spec{};
     Uint8* data = nullptr;
@@ -75,7 +75,7 @@ TEST(CuePacks, EnglishIsAlwaysBuiltAndAlsoSitsInTheBuildsCueFolder) {
   ASSERT_FALSE(packs.empty());
   EXPECT_EQ(packs.front(), "en");
   EXPECT_EQ(FilesIn(HOLLENBY_CUE_DIR), Catalogue());
-  for (const auto& cue : audio::AllCues()) {
+  for (const auto& cue : core::AllCues()) {
     std::ifstream built(fs::path(HOLLENBY_CUE_DIR) / cue, std::ios::binary);
     std::ifstream pack(fs::path(HOLLENBY_PACK_DIR) / "en" / cue, std::ios::binary);
     const std::string a{std::istreambuf_iterator<char>(built), {}};
@@ -105,7 +105,7 @@ TEST(PhraseTable, HasARowPerCueInCatalogueOrder) {
   const auto table = ReadPhrases();
   ASSERT_FALSE(table.languages.empty());
   EXPECT_EQ(table.languages.front(), "cue");
-  const auto& cues = audio::AllCues();
+  const auto& cues = core::AllCues();
   ASSERT_EQ(table.rows.size(), cues.size());
   for (std::size_t i = 0; i < cues.size(); ++i) EXPECT_EQ(table.rows[i].at(0), cues[i]);
 }
@@ -134,21 +134,21 @@ TEST(PhraseTable, HasAtLeastTheFiveLanguagesWithAPhraseInEveryCell) {
 
 TEST(PhraseTable, EveryLanguageNamesTheGameSaysNumbersAsWordsAndHasSixCongratulations) {
   const auto table = ReadPhrases();
-  const auto& cues = audio::AllCues();
+  const auto& cues = core::AllCues();
   auto rowOf = [&](const std::string& cue) {
     return static_cast<std::size_t>(std::find(cues.begin(), cues.end(), cue) - cues.begin());
   };
   for (std::size_t column = 1; column < table.languages.size(); ++column) {
     const auto& lang = table.languages[column];
-    EXPECT_NE(table.rows[rowOf(std::string(audio::kWelcomeCue))].at(column).find("Hollenby"),
+    EXPECT_NE(table.rows[rowOf(std::string(core::kWelcomeCue))].at(column).find("Hollenby"),
               std::string::npos)
         << lang;
     for (std::uint8_t n = 1; n <= 10; ++n) {
-      const auto& word = table.rows[rowOf(audio::NumberCue(n))].at(column);
+      const auto& word = table.rows[rowOf(core::NumberCue(n))].at(column);
       EXPECT_EQ(word.find_first_of("0123456789"), std::string::npos) << lang << " " << int{n};
     }
     std::set<std::string> wins;
-    for (std::uint8_t d = 1; d <= 6; ++d) wins.insert(table.rows[rowOf(audio::WinCue(d))].at(column));
+    for (std::uint8_t d = 1; d <= 6; ++d) wins.insert(table.rows[rowOf(core::WinCue(d))].at(column));
     EXPECT_EQ(wins.size(), 6u) << lang;
   }
 }

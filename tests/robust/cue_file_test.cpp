@@ -12,7 +12,7 @@
 
 #include "platform/sdl_audio.h"
 #include "tests/robust/cue_fixtures.h"
-#include "tests/robust/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/program_end.h"
+#include "core/program_end.h"
 #include "shell/form1.h"
 #include "tests/robust/cue_fixtures.h"
 #include "tests/robust/sdl_rig.h"
-#include "tests/robust/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -45,38 +45,19 @@ TEST_F(DeviceLossTest, OnlyOurOutputDeviceGoingAwayCounts) {
 
   ASSERT_TRUE(PushRemoved(ours, true));       // a capture device with the same number
   ASSERT_TRUE(PushRemoved(ours + 1, false));  // another output device
-  rig.PlayCue("short.wav", 0, true);
-  EXPECT_EQ(rig.devicesLost, 0);
+  rig.Form().PlayCue("short.wav", 0, true);
+  EXPECT_EQ(rig.Observed().devicesLost, 0);
 
   ASSERT_TRUE(PushRemoved(ours, false));
   try {
-    rig.PlayCue("short.wav", 0, true);
+    rig.Form().PlayCue("short.wav", 0, true);
     ADD_FAILURE() << "the waited cue went on after the device was lost";
-  } catch (const platform::ProgramEnd& end) {
+  } catch (const core::ProgramEnd& end) {
     EXPECT_EQ(end.status, 1);
     EXPECT_EQ(end.report, "The sound device was lost.");
   }
-  EXPECT_EQ(rig.devicesLost, 1);
+  EXPECT_EQ(rig.Observed().devicesLost, 1);
 }
-
-// The platform the game runs on, with the message box replaced by a record of its text.
-class RecordingPlatform final : public platform::Platform {
- public:
-  explicit RecordingPlatform(platform::Platform& real) : real_(real) {}
-  std::unique_ptr<platform::Window> CreateMainWindow(const platform::WindowSpec& spec, std::string& why) override {
-    return real_.CreateMainWindow(spec, why);
-  }
-  std::unique_ptr<platform::SoundRoot> CreateSoundRoot(std::string& why) override {
-    return real_.CreateSoundRoot(why);
-  }
-  void ShowMessage(const std::string& title, const std::string& text) override { shown.push_back(title + ": " + text); }
-  bool ProcessEvents(platform::EventSink& sink, std::string& why) override { return real_.ProcessEvents(sink, why); }
-  bool WaitForInput(platform::EventSink& sink, std::string& why) override { return real_.WaitForInput(sink, why); }
-  std::vector<std::string> shown;
-
- private:
-  platform::Platform& real_;
-};
 
 TEST_F(DeviceLossTest, EndsTheGameDuringTheWelcomeWithStatusOne) {
   fixtures::UseHeadlessSdl(dir_ / "out.raw", -1);  // the welcome lasts its 2 s
@@ -84,7 +65,7 @@ TEST_F(DeviceLossTest, EndsTheGameDuringTheWelcomeWithStatusOne) {
   std::string why;
   auto sdl = platform::SdlPlatform::Create(why);
   ASSERT_TRUE(sdl) << why;
-  RecordingPlatform recording(*sdl);
+  support::ObservedPlatform recording(*sdl, false);  // records the message box, shows none
   fixtures::FixedRandom random;
 
   std::atomic<bool> pushed{false};
@@ -103,8 +84,8 @@ TEST_F(DeviceLossTest, EndsTheGameDuringTheWelcomeWithStatusOne) {
 
   ASSERT_TRUE(pushed);
   EXPECT_EQ(status, 1);
-  ASSERT_EQ(recording.shown.size(), 1u);
-  EXPECT_EQ(recording.shown[0], "Hollenby: The sound device was lost.");
+  ASSERT_EQ(recording.messages.size(), 1u);
+  EXPECT_EQ(recording.messages[0], "Hollenby: The sound device was lost.");
   EXPECT_LT(seconds, 1.5);  // ended at the loss, not after the 2 s welcome
 }
 

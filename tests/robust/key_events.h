@@ -1,16 +1,19 @@
 // Key events pushed into SDL's queue as the keyboard would, and the folder of cues the key tests
-// play (real-time disk driver, no display).
+// play (real-time disk driver, no display) with the program started in it.
 #pragma once
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "game/game.h"
 #include "tests/robust/cue_fixtures.h"
-#include "tests/robust/test_support.h"
+#include "tests/robust/sdl_rig.h"
+#include "tests/support/test_support.h"
 
 namespace fixtures {
 
@@ -43,13 +46,26 @@ inline bool Same(const game::GameState& a, const game::GameState& b) {
 
 class KeysTest : public ::testing::Test {
  protected:
+  // The program started in the folder of cues: the welcome, then the first game with 1 selected.
+  Rig& StartRig() {
+    cwd_.emplace(dir_.path());
+    rig_ = std::make_unique<Rig>();
+    rig_->Start();
+    return *rig_;
+  }
+  void TearDown() override {
+    rig_.reset();
+    cwd_.reset();
+  }
   void SetUp() override {
     fixtures::UseHeadlessSdl(dir_ / "out.raw", -1);  // the disk driver at the pace of a real device
     WriteCue(dir_, "selected.wav", 0.05);
     for (int n = 1; n <= 10; ++n) WriteCue(dir_, std::to_string(n) + ".wav", 0.3);
     WriteCue(dir_, "long.wav", 1.0);
   }
-  fixtures::TempDir dir_;
+  fixtures::TempDir dir_;  // declared first, so removed last
+  std::optional<WorkingDirectory> cwd_;
+  std::unique_ptr<Rig> rig_;
 };
 
 }  // namespace fixtures

@@ -22,22 +22,21 @@ using fixtures::PendingKeys;
 using fixtures::PushKey;
 
 TEST_F(KeysTest, AutoRepeatAtFiftyHertzForTenSecondsKeepsUp) {
-  fixtures::WorkingDirectory cwd(dir_.path());
-  fixtures::Rig rig;
-  rig.Start();
-  rig.game().StartGame();
-  rig.cueStartTimes.clear();
+  fixtures::Rig& rig = StartRig();
+  support::ObservedPlatform& seen = rig.Observed();
+  seen.cueStartTimes.clear();
+  seen.cuesStarted.clear();
 
   // Up held for 12 repeats, then Down for 12, and so on: 500 keys, one every 20 ms.
   constexpr int kKeys = 500;
   constexpr int kHold = 12;
-  std::vector<std::uint64_t> pushedAt(kKeys, 0);
+  std::vector<Clock::time_point> pushedAt(kKeys);
   std::atomic<bool> done{false};
   std::thread repeat([&] {
     const auto start = Clock::now();
     for (int k = 0; k < kKeys; ++k) {
       std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * k));
-      pushedAt[static_cast<std::size_t>(k)] = SDL_GetPerformanceCounter();
+      pushedAt[static_cast<std::size_t>(k)] = Clock::now();
       PushKey((k / kHold) % 2 == 0 ? SDLK_UP : SDLK_DOWN, k % kHold != 0);
     }
     done = true;
@@ -45,31 +44,30 @@ TEST_F(KeysTest, AutoRepeatAtFiftyHertzForTenSecondsKeepsUp) {
   });
   std::string why;
   const auto bound = Clock::now() + std::chrono::seconds(20);
-  while ((!done || rig.cueStartTimes.size() < kKeys) && Clock::now() < bound) {
+  while ((!done || seen.cueStartTimes.size() < kKeys) && Clock::now() < bound) {
     // The idle loop's turn; the dummy video driver polls, so it returns within milliseconds.
     SDL_Event wake{};
     wake.type = SDL_USEREVENT;
     if (done) SDL_PushEvent(&wake);
-    ASSERT_TRUE(rig.platform().WaitForInput(rig, why)) << why;
+    ASSERT_TRUE(seen.WaitForInput(rig.Form(), why)) << why;
   }
   repeat.join();
 
-  ASSERT_EQ(rig.cueStartTimes.size(), static_cast<std::size_t>(kKeys));
+  ASSERT_EQ(seen.cueStartTimes.size(), static_cast<std::size_t>(kKeys));
   // The numbers the keys select, starting from 1 and held between 1 and 10.
   int selected = 1;
   for (int k = 0; k < kKeys; ++k) {
     selected = std::clamp(selected + ((k / kHold) % 2 == 0 ? 1 : -1), 1, 10);
-    ASSERT_EQ(rig.cuesStarted[rig.cuesStarted.size() - kKeys + static_cast<std::size_t>(k)],
+    ASSERT_EQ(seen.cuesStarted[static_cast<std::size_t>(k)],
               std::to_string(selected) + ".wav")
         << k;
   }
-  EXPECT_EQ(rig.game().State().Selected, selected);
+  EXPECT_EQ(rig.Form().State().Selected, selected);
   const double period = static_cast<double>(platform::kDevicePeriodFrames) / platform::kDeviceRate;
   std::vector<double> latencies;
   for (int k = 0; k < kKeys; ++k) {
     const auto index = static_cast<std::size_t>(k);
-    latencies.push_back(static_cast<double>(rig.cueStartTimes[index] - pushedAt[index]) /
-                        static_cast<double>(SDL_GetPerformanceFrequency()));
+    latencies.push_back(std::chrono::duration<double>(seen.cueStartTimes[index] - pushedAt[index]).count());
   }
   std::sort(latencies.begin(), latencies.end());
   const double median = latencies[kKeys / 2];

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "platform/program_end.h"
+#include "core/program_end.h"
 #include "tests/robust/cue_fixtures.h"
 #include "tests/robust/sdl_rig.h"
-#include "tests/robust/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -26,19 +26,19 @@ TEST(OversizedCue, EndsTheGameAtTheHintWithTheLimitInTheReport) {
   fixtures::WorkingDirectory cwd(dir.path());
 
   fixtures::Rig rig;
-  rig.Start();
-  rig.game().StartGame();  // the hidden number is 6
-  for (int i = 0; i < 9; ++i) rig.KeyDown(game::kKeyUp);  // 10 selected
+  rig.Start();  // the welcome and the first game: the hidden number is 6
+  for (int i = 0; i < 9; ++i) rig.Form().KeyDown(core::kKeyUp);  // 10 selected
   try {
-    rig.KeyDown(game::kKeyEnter);  // 10 is above 6: sorry, then the high hint
+    rig.Form().KeyDown(core::kKeyEnter);  // 10 is above 6: sorry, then the high hint
     ADD_FAILURE() << "the game went on without its high hint";
-  } catch (const platform::ProgramEnd& end) {
+  } catch (const core::ProgramEnd& end) {
     EXPECT_EQ(end.status, 1);
     EXPECT_EQ(end.report, "Cannot play cue \"high.wav\": " + sparse.reason);
   }
-  ASSERT_FALSE(rig.cuesStarted.empty());
-  EXPECT_EQ(rig.cuesStarted.back(), "sorry.wav");
-  EXPECT_EQ(rig.game().State().TriesLeft, 3);  // the try was not counted: the game ended first
+  const auto& started = rig.Observed().cuesStarted;
+  ASSERT_FALSE(started.empty());
+  EXPECT_EQ(started.back(), "sorry.wav");
+  EXPECT_EQ(rig.Form().State().TriesLeft, 3);  // the try was not counted: the game ended first
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "platform/sdl_audio.h"
 #include "tests/robust/cue_fixtures.h"
 #include "tests/robust/sdl_rig.h"
-#include "tests/robust/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -93,8 +93,8 @@ void ExpectPlayedAs(const fixtures::TempDir& dir, const std::string& reference) 
   {
     fixtures::WorkingDirectory cwd(dir.path());
     fixtures::Rig rig;
-    rig.Start();
-    rig.PlayCue("cue.wav", 0, true);
+    rig.Start();  // silent start-up cues
+    rig.Form().PlayCue("cue.wav", 0, true);
   }  // the device closes, and with it the pipe
   const auto& played = capture.Finish();
   const auto wanted = Trimmed(expected);

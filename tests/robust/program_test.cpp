@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/robust/cue_fixtures.h"
-#include "tests/robust/test_support.h"
+#include "tests/support/test_support.h"
 
 extern char** environ;
 

@@ -1,66 +1,47 @@
-// The in-process rig: the same wiring as the main window, with counters.
+// The in-process rig: the program's own wiring on the real SDL layer.
 #include "tests/robust/sdl_rig.h"
 
 #include <SDL.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
-#include "platform/program_end.h"
+#include "core/cue_catalogue.h"
+#include "tests/robust/cue_fixtures.h"
 
 namespace fixtures {
+
+namespace {
+
+// 10 ms of silence, 16-bit mono at 22,050 Hz.
+Bytes SilentWav() {
+  return Riff(Concat({Chunk("fmt ", FormatBody(1, 1, 22050, 16)), Chunk("data", Bytes(2 * 220, 0))}));
+}
+
+}  // namespace
 
 Rig::Rig() {
   std::string why;
   platform_ = platform::SdlPlatform::Create(why);
   if (!platform_) throw std::runtime_error("SdlPlatform: " + why);
-  window_ = platform_->CreateMainWindow({"Hollenby", 312, 213}, why);
-  if (!window_) throw std::runtime_error("window: " + why);
-  sound_ = std::make_unique<audio::Sound>(*platform_, *this);
-  game_ = std::make_unique<game::Game>(*this, random_);
+  observed_ = std::make_unique<support::ObservedPlatform>(*platform_);
+  form_ = std::make_unique<shell::Form1>(*observed_, random_);
 }
 
+// The form first: the sound device and the window close before SDL does.
 Rig::~Rig() {
-  game_.reset();
-  sound_.reset();
-  window_.reset();
+  form_.reset();
+  observed_.reset();
 }
 
 void Rig::Start() {
-  sound_->InitSound(*window_);
-  std::string why;
-  if (!window_->Show(why)) platform::Fatal("Cannot show the window: " + why);
-}
-
-void Rig::StopSound() {
-  game_.reset();
-  sound_.reset();
-}
-
-void Rig::PlayCue(const std::string& name, std::int32_t pan, bool wait) {
-  if (wait) inWaitedCue = true;
-  sound_->PlayCue(name, pan, wait);
-  inWaitedCue = false;
-  cuesStarted.push_back(name);
-  if (!wait) cueStartTimes.push_back(SDL_GetPerformanceCounter());
-}
-
-void Rig::StopProgram() { platform::EndProgram(0); }
-
-void Rig::KeyDown(platform::KeyCode key) {
-  // The frame address, not a local's: AddressSanitizer may move locals to a heap-held stack.
-  const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  if (frame < lowestKeyFrame) lowestKeyFrame = frame;
-  if (frame > highestKeyFrame) highestKeyFrame = frame;
-  ++keys;
-  if (sound_->Playing()) ++keysWhilePlaying;
-  game_->KeyDown(key);
-}
-
-void Rig::SoundDeviceLost() {
-  ++devicesLost;
-  platform::Fatal("The sound device was lost.");
+  for (const core::CueName& cue :
+       {core::CueName(core::kWelcomeCue), core::CueName(core::kSelectedCue), core::NumberCue(1)})
+    if (!std::filesystem::exists(cue)) WriteFile(cue, SilentWav());
+  form_->Load();
 }
 
 std::uint32_t PlayingDeviceId() {

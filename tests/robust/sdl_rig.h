@@ -1,17 +1,15 @@
-// The game's own parts on the real SDL layer, in-process: SdlPlatform, its window, Sound and the
-// rules of play, wired together as the main window wires them, with counters for the tests.
+// The program's own wiring on the real SDL layer, in-process: SdlPlatform under a recording
+// pass-through platform, and the main window Form1 on it, exactly as main builds it, with a
+// random source that always draws the same.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "audio/sound.h"
-#include "game/game.h"
 #include "game/random.h"
 #include "platform/sdl_platform.h"
+#include "shell/form1.h"
+#include "tests/support/observed_platform.h"
 
 namespace fixtures {
 
@@ -21,48 +19,28 @@ class FixedRandom final : public game::RandomSource {
   float Rnd() override { return 0.55f; }  // always draws 6 of 1 to 10
 };
 
-class Rig final : public game::Host, public platform::EventSink {
+class Rig final {
  public:
-  // SDL must already be pointed at its headless drivers (UseHeadlessSdl).
+  // SDL must already be pointed at its headless drivers (UseHeadlessSdl). Creates the window,
+  // hidden, as the program does.
   Rig();
   ~Rig();
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
 
-  // Starts the sound device for the window; a failure ends the test with ProgramEnd.
+  // The program's start-up (Form1::Load): the sound device, the window shown, the welcome and
+  // the first game. Any of the three start-up cues the working directory lacks is written
+  // first as 10 ms of silence. A failure ends the test with ProgramEnd.
   void Start();
-  // Closes the sound device and drops the game, leaving SDL and the window.
-  void StopSound();
 
-  platform::SdlPlatform& platform() { return *platform_; }
-  audio::Sound& sound() { return *sound_; }
-  game::Game& game() { return *game_; }
-
-  // game::Host
-  void PlayCue(const std::string& name, std::int32_t pan, bool wait) override;
-  void StopCue() override { sound_->StopCue(); }
-  bool Playing() const override { return sound_->Playing(); }
-  [[noreturn]] void StopProgram() override;
-
-  // platform::EventSink
-  void KeyDown(platform::KeyCode key) override;
-  void CloseRequested() override {}
-  void SoundDeviceLost() override;
-
-  // What the tests look at.
-  int keys = 0;
-  int keysWhilePlaying = 0;
-  int devicesLost = 0;
-  std::uintptr_t lowestKeyFrame = UINTPTR_MAX;  // stack addresses at which keys were handled
-  std::uintptr_t highestKeyFrame = 0;
-  std::vector<std::string> cuesStarted;
-  std::vector<std::uint64_t> cueStartTimes;  // SDL performance counter when each Play returned
-  std::atomic<bool> inWaitedCue{false};
+  shell::Form1& Form() { return *form_; }
+  support::ObservedPlatform& Observed() { return *observed_; }
 
  private:
   std::unique_ptr<platform::SdlPlatform> platform_;
-  std::unique_ptr<platform::Window> window_;
+  std::unique_ptr<support::ObservedPlatform> observed_;
   FixedRandom random_;
-  std::unique_ptr<audio::Sound> sound_;
-  std::unique_ptr<game::Game> game_;
+  std::unique_ptr<shell::Form1> form_;
 };
 
 // SDL's id of the one open output device, found by its status; 0 when none plays.

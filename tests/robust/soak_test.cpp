@@ -12,7 +12,7 @@
 
 #include "tests/robust/cue_fixtures.h"
 #include "tests/robust/sdl_rig.h"
-#include "tests/robust/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -64,9 +64,12 @@ TEST(Soak, HundredThousandCuesLeaveMemoryFlat) {
     // millisecond); the rest start a cue and let the next cut it off.
     const bool wait = i % 50 == 0;
     const char* name = wait ? "short.wav" : (i % 2 == 0 ? "long.wav" : "stereo.wav");
-    rig->sound().PlayCue(name, 0, wait);
+    rig->Form().PlayCue(name, 0, wait);
     waited += wait ? 1 : 0;
     if (i % 1000 == 999) {
+      // The rig's own record of the cues would grow with every call; the program's must not.
+      rig->Observed().cuesStarted.clear();
+      rig->Observed().cueStartTimes.clear();
       const std::uint64_t resident = fixtures::ResidentBytes();
       if (i + 1 == kWarmUp) {
         residentAfterWarmUp = resident;

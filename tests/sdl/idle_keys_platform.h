@@ -8,32 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl_platform.h"
+#include "tests/support/observed_platform.h"
 
 namespace sdltest {
 
-class IdleKeysPlatform final : public platform::Platform {
+class IdleKeysPlatform final : public support::ObservedPlatform {
  public:
-  IdleKeysPlatform(platform::SdlPlatform& real, std::vector<SDL_Keycode> keys)
-      : real_(real), keys_(keys.begin(), keys.end()) {}
+  IdleKeysPlatform(platform::Platform& real, std::vector<SDL_Keycode> script)
+      : ObservedPlatform(real), keys_(script.begin(), script.end()) {}
 
-  std::unique_ptr<platform::Window> CreateMainWindow(const platform::WindowSpec& spec,
-                                                     std::string& why) override {
-    return real_.CreateMainWindow(spec, why);
-  }
-  std::unique_ptr<platform::SoundRoot> CreateSoundRoot(std::string& why) override {
-    return real_.CreateSoundRoot(why);
-  }
-  void ShowMessage(const std::string& title, const std::string& text) override {
-    messages.push_back(title + ": " + text);
-    real_.ShowMessage(title, text);
-  }
-  bool ProcessEvents(platform::EventSink& sink, std::string& why) override {
-    return real_.ProcessEvents(sink, why);
-  }
   bool WaitForInput(platform::EventSink& sink, std::string& why) override {
-    while (real_.CueSounding())
-      if (!real_.ProcessEvents(sink, why)) return false;
+    while (CueSounding())
+      if (!ProcessEvents(sink, why)) return false;
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     key.key.state = SDL_PRESSED;
@@ -48,14 +34,12 @@ class IdleKeysPlatform final : public platform::Platform {
       why = std::string("SDL_PushEvent: ") + SDL_GetError();
       return false;
     }
-    return real_.WaitForInput(sink, why);
+    return ObservedPlatform::WaitForInput(sink, why);
   }
 
-  std::vector<std::string> messages;
   bool scriptDone = false;  // Escape was pushed because the script had no keys left
 
  private:
-  platform::SdlPlatform& real_;
   std::deque<SDL_Keycode> keys_;
 };
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "audio/cue_catalogue.h"
+#include "core/cue_catalogue.h"
 #include "tests/robust/cue_fixtures.h"
 
 namespace sdltest {
@@ -25,7 +25,7 @@ int FirstSampleOf(std::size_t cue) { return kBase + kStride * static_cast<int>(c
 }  // namespace
 
 void WriteMarkedCues(const std::string& dir) {
-  const auto& cues = audio::AllCues();
+  const auto& cues = core::AllCues();
   for (std::size_t k = 0; k < cues.size(); ++k) {
     fixtures::Bytes samples;
     for (int i = 0; i < kMarkedCueFrames; ++i) {
@@ -45,7 +45,7 @@ std::vector<HeardSegment> ReadMarkedOutput(const std::string& rawFile) {
     return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[offset]) |
                                      (static_cast<std::uint8_t>(bytes[offset + 1]) << 8));
   };
-  const int cueCount = static_cast<int>(audio::AllCues().size());
+  const int cueCount = static_cast<int>(core::AllCues().size());
 
   std::vector<HeardSegment> heard;
   int cue = -1;  // the cue being read, or -1 in silence
@@ -54,7 +54,7 @@ std::vector<HeardSegment> ReadMarkedOutput(const std::string& rawFile) {
   bool inOrder = false;
   const auto close = [&] {
     if (cue >= 0)
-      heard.push_back({audio::AllCues()[static_cast<std::size_t>(cue)], inOrder && frames == kMarkedCueFrames});
+      heard.push_back({core::AllCues()[static_cast<std::size_t>(cue)], inOrder && frames == kMarkedCueFrames});
     cue = -1;
   };
   for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {

@@ -8,15 +8,15 @@
 namespace {
 
 std::vector<std::int16_t> Stereo(std::initializer_list<std::int16_t> mono) {
-  std::vector<std::int16_t> frames;
-  for (const auto sample : mono) frames.insert(frames.end(), {sample, sample});
-  return frames;
+  std::vector<std::int16_t> samples;
+  for (const auto sample : mono) samples.insert(samples.end(), {sample, sample});
+  return samples;
 }
 
 TEST(Mixer, PlaysAVoiceToItsEndThenSilenceAndReportsItOver) {
   platform::Mixer mixer(22050, 0);
   platform::Voice voice;
-  voice.frames = Stereo({100, -200, 300});
+  voice.samples = Stereo({100, -200, 300});
   mixer.Start(voice);
   EXPECT_TRUE(voice.playing);
   EXPECT_EQ(mixer.MillisecondsLeft(), 0);
@@ -35,8 +35,8 @@ TEST(Mixer, PlaysAVoiceToItsEndThenSilenceAndReportsItOver) {
 TEST(Mixer, ADetachedOrReplacedVoiceFallsSilentAtTheNextPeriod) {
   platform::Mixer mixer(22050, 0);
   platform::Voice first, second;
-  first.frames = Stereo({1, 2, 3, 4});
-  second.frames = Stereo({9, 8});
+  first.samples = Stereo({1, 2, 3, 4});
+  second.samples = Stereo({9, 8});
   std::vector<std::int16_t> out(2);
 
   mixer.Start(first);
@@ -55,7 +55,7 @@ TEST(Mixer, ADetachedOrReplacedVoiceFallsSilentAtTheNextPeriod) {
 TEST(Mixer, GainsScaleEachChannelAndClampNothingAtFullLevel) {
   platform::Mixer mixer(22050, 0);
   platform::Voice voice;
-  voice.frames = Stereo({32767, -32768, 1000});
+  voice.samples = Stereo({32767, -32768, 1000});
   voice.gainLeft = 1.0f;
   voice.gainRight = 0.5f;
   mixer.Start(voice);

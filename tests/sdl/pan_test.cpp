@@ -13,7 +13,7 @@ namespace {
 
 class NoEvents final : public platform::EventSink {
  public:
-  void KeyDown(platform::KeyCode) override {}
+  void KeyDown(core::KeyCode) override {}
   void CloseRequested() override {}
   void SoundDeviceLost() override {}
 };
@@ -119,6 +119,24 @@ TEST_F(SdlBuffer, RefusesSettingsOutOfRangeOrWithoutTheirControl) {
   ASSERT_TRUE(plain) << why;
   EXPECT_FALSE(plain->SetVolume(0, why));
   EXPECT_FALSE(plain->SetPan(0, why));
+}
+
+// The device closes first when the program ends; a buffer still held after that is stopped and
+// silent, and every call on it answers without touching the closed device.
+TEST_F(SdlBuffer, ABufferThatOutlivesItsDeviceIsStoppedAndSafe) {
+  std::string why;
+  auto buffer = device->CreateBufferFromFile("1.wav", kCueDesc, why);
+  ASSERT_TRUE(buffer) << why;
+  ASSERT_TRUE(buffer->Play(why)) << why;
+  device.reset();
+
+  std::int32_t status = platform::kStatusPlaying;
+  EXPECT_TRUE(buffer->GetStatus(status, why));
+  EXPECT_EQ(status, platform::kStatusStopped);
+  EXPECT_TRUE(buffer->Stop(why)) << why;
+  EXPECT_TRUE(buffer->SetVolume(-600, why)) << why;
+  EXPECT_FALSE(buffer->Play(why));
+  EXPECT_EQ(why, "the sound device is not running");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/robust/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace sdltest {
 

@@ -1,6 +1,7 @@
 // The whole program on the real SDL layer: what reaches the sound device, cue by cue.
 #include <gtest/gtest.h>
 
+#include "platform/sdl_platform.h"
 #include "shell/form1.h"
 #include "tests/fake/scripted_random.h"
 #include "tests/sdl/idle_keys_platform.h"
@@ -42,6 +43,7 @@ class SdlGame : public sdltest::SdlFixture {
 };
 
 TEST_F(SdlGame, StartupPlaysWelcomeSelectedAndOneWholeAndInOrder) {
+  random.NextTarget(4);
   EXPECT_EQ(Play({}), 0);
   EXPECT_TRUE(scriptDone);
   EXPECT_EQ(Heard(true), (Cues{"welcome.wav", "selected.wav", "1.wav"}));
@@ -68,6 +70,7 @@ TEST_F(SdlGame, AWholeGameLossThenWinThenFarewell) {
 
 TEST_F(SdlGame, AMissingCueIsReportedAndEndsWithStatusOne) {
   std::filesystem::remove(Dir() / "selected.wav");
+  random.NextTarget(4);  // drawn just before "selected.wav"
   EXPECT_EQ(Play({}), 1);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("Hollenby: Cannot play cue \"selected.wav\": ", 0), 0u) << messages[0];

@@ -1,5 +1,5 @@
 // The shared test helpers: temporary folders, working directories and SDL's headless drivers.
-#include "tests/robust/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <stdlib.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Every cue the game plays, by the file name it is looked up under, letter case included.
-// Header-only and free of SDL, so that the rules of play can name cues too.
+// The rules of play name the cues, the cue player and the pack tests look them up.
 #pragma once
 
 #include <array>
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace audio {
+namespace core {
 
 // A cue's file name, handed to the sound device unchanged (no directory in front).
 using CueName = std::string;
@@ -43,4 +43,4 @@ inline const std::array<CueName, 27>& AllCues() {
   return cues;
 }
 
-}  // namespace audio
+}  // namespace core

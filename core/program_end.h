@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace platform {
+namespace core {
 
 // Deliberately not a std::exception, so that no general handler can swallow it.
 struct ProgramEnd {
@@ -18,4 +18,4 @@ struct ProgramEnd {
 // The one way a failure ends the program: the report is shown once the stack has unwound.
 [[noreturn]] inline void Fatal(std::string report) { throw ProgramEnd{1, std::move(report)}; }
 
-}  // namespace platform
+}  // namespace core

@@ -1,4 +1,4 @@
-// Small helpers the robustness tests share: a temporary folder, and SDL's headless drivers set
+// Small helpers the SDL and robustness tests share: a temporary folder, and SDL's headless drivers set
 // up so that nothing can reach a developer's screen or speakers.
 #pragma once
 
