@@ -121,7 +121,8 @@ std::vector<std::int16_t> Master(const std::vector<std::int16_t>& spoken) {
                  [](std::int16_t v) { return static_cast<float>(v / kFullScale); });
   // Where the speech is audible depends on the gain, and the gain on what is kept and on what
   // the limiter takes off the peaks: a few rounds settle all three.
-  const double ceiling = FromDb(kPeakCeilingDbfs);
+  // Half a step of the 16-bit rounding below the ceiling, so that rounding cannot pass it.
+  const double ceiling = FromDb(kPeakCeilingDbfs) - 0.5 / kFullScale;
   double gain = 1;
   std::vector<float> y;
   for (int round = 0; round < 6; ++round) {
