@@ -30,7 +30,9 @@ foreach(row IN LISTS rows)
   if(phrase STREQUAL "")
     message(FATAL_ERROR "make_cue_pack: ${cue} has an empty '${LANGUAGE}' phrase")
   endif()
-  execute_process(COMMAND "${ESPEAK}" -v "${VOICE}" -w "${SPOKEN}/${cue}" "${phrase}"
+  # -m: a phrase may say how a word is spoken, <sub alias="Jólenbi">Hollenby</sub>, the alias
+  # being a respelling or espeak-ng phonemes in [[...]].
+  execute_process(COMMAND "${ESPEAK}" -m -v "${VOICE}" -w "${SPOKEN}/${cue}" "${phrase}"
                   RESULT_VARIABLE result ERROR_VARIABLE error)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "make_cue_pack: espeak-ng failed on ${cue}: ${error}")

@@ -175,6 +175,20 @@ TEST(PhraseTable, HasAtLeastTheFiveLanguagesWithAPhraseInEveryCell) {
   }
 }
 
+// The one markup a phrase may hold is a respelling, <sub alias="...">written</sub>: anything
+// else in angle brackets, or an entity, would reach espeak-ng's markup reader unchecked.
+TEST(PhraseTable, HoldsNoMarkupButRespellings) {
+  const auto table = ReadPhrases();
+  const std::regex respelling(R"(<sub alias="[^"<>&]+">[^<>&]+</sub>)");
+  for (const auto& row : table.rows) {
+    for (std::size_t column = 1; column < row.size(); ++column) {
+      const std::string plain = std::regex_replace(row[column], respelling, "");
+      EXPECT_EQ(plain.find_first_of("<>&"), std::string::npos)
+          << row[0] << " " << table.languages[column] << ": " << row[column];
+    }
+  }
+}
+
 TEST(PhraseTable, EveryLanguageNamesTheGameSaysNumbersAsWordsAndHasSixCongratulations) {
   const auto table = ReadPhrases();
   const auto& cues = audio::AllCues();
