@@ -33,7 +33,7 @@ QUIET_BEFORE = 0.010      # an onset follows at least this much silence
 PRESSES = 120
 CUE_SECONDS = 0.06
 SPEECH_THRESHOLD = 328    # -40 dBFS: the first audible sample of a spoken cue
-FIRST_SAMPLE = 1          # any sound at all: where the cue's file starts
+FIRST_SAMPLE = 1          # any sound at all (the file's start, unless it opens with zeros)
 STEPS = 'U' * 9 + 'D' * 9  # from 1 up to 10 and down again: every number in turn
 SPEECH_PRESSES = 11 * len(STEPS)  # 22 keys for each of 2 to 9, 11 for 1 and 10
 
