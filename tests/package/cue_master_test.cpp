@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -50,6 +51,8 @@ struct Spoken {
   double lead_ms, word_dbfs, pause_ms, tail_ms;
   bool spike;  // a full-scale click in the middle of the first word
 };
+
+void PrintTo(const Spoken& spoken, std::ostream* out) { *out << spoken.what; }
 
 class Mastering : public testing::TestWithParam<Spoken> {};
 
