@@ -1,17 +1,21 @@
-// bench_keys COUNT MIN_MS MAX_MS: taps Up and Down in turn through the X server (XTest), at
-// random gaps between MIN_MS and MAX_MS, and prints the CLOCK_MONOTONIC time of each tap in
+// bench_keys COUNT MIN_MS MAX_MS [KEYS]: taps Up and Down in turn through the X server (XTest),
+// at random gaps between MIN_MS and MAX_MS, and prints the CLOCK_MONOTONIC time of each tap in
 // nanoseconds, one a line, for bench/onset.py to match against the sound server's recording.
+// KEYS, a string of U and D taken in turn ("UUUD..."), gives another order.
 #include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 #include "bench/x_keys.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: bench_keys COUNT MIN_MS MAX_MS\n");
+  const std::string order = argc == 5 ? argv[4] : "UD";
+  if ((argc != 4 && argc != 5) || order.empty() ||
+      order.find_first_not_of("UD") != std::string::npos) {
+    std::fprintf(stderr, "usage: bench_keys COUNT MIN_MS MAX_MS [KEYS of U and D]\n");
     return 2;
   }
   const int count = std::atoi(argv[1]);
@@ -28,7 +32,7 @@ int main(int argc, char** argv) {
     nanosleep(&pause, nullptr);
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    if (!keys.Tap(i % 2 == 0 ? "Up" : "Down")) {
+    if (!keys.Tap(order[static_cast<std::size_t>(i) % order.size()] == 'U' ? "Up" : "Down")) {
       std::fprintf(stderr, "bench_keys: XTest refused a key\n");
       return 1;
     }

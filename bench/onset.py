@@ -7,8 +7,15 @@ ratio to the game's. Needs DISPLAY and the sound server of scripts/bench.sh, run
 game's cue names can be written to.
 
 usage: onset.py BUILD_DIR
+       onset.py BUILD_DIR --speech PACK_DIR...
   ONSET_ONLY=text   runs only the players whose name holds the text (e.g. "game")
   ONSET_DEBUG=1     prints every latency and gap on standard error
+
+With --speech the game plays each spoken pack as built (its own folder): Up and Down step
+through 1 to 10 and back, so that every number cue is heard, and each key is timed to the first
+audible sample of its cue at the sound server (SPEECH_THRESHOLD), a row per number cue, and to
+the first non-zero one. (The first non-zero sample is the file's start only when the cue does
+not open with digital silence.)
 """
 import os
 import struct
@@ -25,6 +32,10 @@ THRESHOLD = 2000          # a tone cue is at 16,000; silence is 0
 QUIET_BEFORE = 0.010      # an onset follows at least this much silence
 PRESSES = 120
 CUE_SECONDS = 0.06
+SPEECH_THRESHOLD = 328    # -40 dBFS: the first audible sample of a spoken cue
+FIRST_SAMPLE = 1          # any sound at all (the file's start, unless it opens with zeros)
+STEPS = 'U' * 9 + 'D' * 9  # from 1 up to 10 and down again: every number in turn
+SPEECH_PRESSES = 11 * len(STEPS)  # 22 keys for each of 2 to 9, 11 for 1 and 10
 
 
 def write_cue_pack(folder):
@@ -99,8 +110,8 @@ class Recorder:
         return (first_of[tail].min() - first_of[head].min()) / 1e6
 
 
-def onsets(x):
-    loud = np.abs(x.astype(np.int32)) > THRESHOLD
+def onsets(x, threshold=THRESHOLD):
+    loud = np.abs(x.astype(np.int32)) >= threshold
     idx = np.flatnonzero(loud)
     if idx.size == 0:
         return idx
@@ -117,20 +128,22 @@ def wait_for(predicate, seconds, what):
     raise RuntimeError('timed out waiting for ' + what)
 
 
-def silent_for(rec, seconds):
+def silent_for(rec, seconds, threshold=THRESHOLD):
     x = rec.samples()
     n = int(seconds * RATE)
-    return x.size > n and np.all(np.abs(x[-n:].astype(np.int32)) < THRESHOLD)
+    return x.size > n and np.all(np.abs(x[-n:].astype(np.int32)) < threshold)
 
 
-def measure(build, name, command, gap_ms, ready):
+def record(build, command, gap_ms, ready, presses=PRESSES, steps='UD', cwd=None):
+    """Runs the player, presses the keys; returns the recording and when each key was sent."""
     rec = Recorder()
-    player = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    player = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              cwd=cwd)
     try:
         ready(player, rec)
-        keys = subprocess.run([os.path.join(build, 'bench', 'bench_keys'), str(PRESSES),
-                               str(gap_ms[0]), str(gap_ms[1])],
-                              capture_output=True, text=True, timeout=PRESSES * gap_ms[1] / 1000 + 30)
+        keys = subprocess.run([os.path.join(build, 'bench', 'bench_keys'), str(presses),
+                               str(gap_ms[0]), str(gap_ms[1]), steps],
+                              capture_output=True, text=True, timeout=presses * gap_ms[1] / 1000 + 30)
         if keys.returncode != 0:
             raise RuntimeError('bench_keys: ' + keys.stderr.strip())
         pressed = [int(line) for line in keys.stdout.split()]
@@ -142,19 +155,31 @@ def measure(build, name, command, gap_ms, ready):
         except subprocess.TimeoutExpired:
             player.kill()
         rec.stop()
-    x = rec.samples()
-    edges = onsets(x)
-    edge_ns = rec.sample_times(edges)
-    latencies, missed, e = [], 0, 0
+    return rec, pressed
+
+
+def key_latencies(rec, pressed, threshold=THRESHOLD):
+    """Per key, ms from the key to the first onset at the threshold before the next key (NaN:
+    none)."""
+    edge_ns = rec.sample_times(onsets(rec.samples(), threshold))
+    out, e = [], 0
     for i, p in enumerate(pressed):
         limit = pressed[i + 1] if i + 1 < len(pressed) else p + 2e9
         while e < len(edge_ns) and edge_ns[e] < p:
             e += 1
         if e < len(edge_ns) and edge_ns[e] < limit:
-            latencies.append((edge_ns[e] - p) / 1e6)
+            out.append((edge_ns[e] - p) / 1e6)
             e += 1
         else:
-            missed += 1
+            out.append(np.nan)
+    return np.array(out)
+
+
+def measure(build, name, command, gap_ms, ready):
+    rec, pressed = record(build, command, gap_ms, ready)
+    each = key_latencies(rec, pressed)
+    latencies, missed = each[~np.isnan(each)], int(np.isnan(each).sum())
+    edges = onsets(rec.samples())
     if os.environ.get('ONSET_DEBUG'):
         print(name, 'latencies', ' '.join(f'{v:.0f}' for v in latencies), file=sys.stderr)
         print(name, 'press gaps', ' '.join(f'{(b - a) / 1e6:.0f}' for a, b in zip(pressed, pressed[1:]))[:400], file=sys.stderr)
@@ -182,8 +207,60 @@ def pct(a, q):
     return float(np.percentile(a, q, method='inverted_cdf'))
 
 
+def speech_ready(player, rec):
+    # The start-up chain (welcome, "selected", "1") is over once the game has been silent for
+    # longer than any pause inside a spoken cue (under 0.4 s in the built packs).
+    wait_for(lambda: onsets(rec.samples(), SPEECH_THRESHOLD).size >= 1
+             and silent_for(rec, 0.8, SPEECH_THRESHOLD), 60, 'the game to start')
+
+
+def number_selected(press):
+    """The number press (0, 1, ...) selects, STEPS being pressed from 1."""
+    k = press % len(STEPS)
+    return k + 2 if k < 9 else 18 - k
+
+
+def row(figure, ms, goal='', verdict=''):
+    ms = ms[~np.isnan(ms)]
+    if ms.size == 0:
+        return f'| {figure} | 0 | | | | | {goal} | no onsets |'
+    return (f'| {figure} | {ms.size} | {pct(ms, 50):.1f} ms | {pct(ms, 95):.1f} ms | '
+            f'{pct(ms, 99):.1f} ms | {float(ms.max()):.1f} ms | {goal} | {verdict} |')
+
+
+def speech(build, packs):
+    """Key to the spoken number, per number cue, for each pack as built."""
+    game = os.path.join(build, 'hollenby')
+    for pack in packs:
+        pack = os.path.abspath(pack)
+        lang = os.path.basename(pack.rstrip('/'))
+        longest = max(os.path.getsize(os.path.join(pack, f'{n}.wav')) for n in range(1, 11)) / 2 / RATE
+        gap = int(1000 * longest) + 150  # the cue before has ended, and been quiet a while
+        rec, pressed = record(build, [game], (gap, gap + 100), speech_ready, SPEECH_PRESSES,
+                              STEPS, cwd=pack)
+        first = key_latencies(rec, pressed, FIRST_SAMPLE)
+        audible = key_latencies(rec, pressed, SPEECH_THRESHOLD)
+        number = np.array([number_selected(i) for i in range(len(pressed))])
+        worst = 0.0
+        for n in range(1, 11):
+            heard = audible[number == n]
+            p95 = pct(heard, 95) if np.all(~np.isnan(heard)) else np.inf
+            worst = max(worst, p95)
+            print(row(f'Key to first audible speech (-40 dBFS), "{n}.wav" ({lang})', heard,
+                      'p95 <= 20 ms', 'met' if p95 <= 20 else '**missed**'), flush=True)
+        print(row(f'Key to first audible speech, every number cue ({lang})', audible,
+                  'p95 <= 20 ms for every number', 'met' if worst <= 20 else '**missed**'))
+        print(row(f'  key to the first non-zero sample, every number cue ({lang})', first,
+                  '(the same keys; the difference is the inaudible start of each cue)'), flush=True)
+        if os.environ.get('ONSET_DEBUG'):
+            print(lang, 'audible', ' '.join(f'{v:.0f}' for v in audible), file=sys.stderr)
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
+    if len(sys.argv) > 2 and sys.argv[2] == '--speech':
+        speech(build, sys.argv[3:])
+        return
     folder = os.path.join(os.getcwd(), 'onset_cues')
     write_cue_pack(folder)
     os.chdir(folder)

@@ -3,7 +3,9 @@
 # next to the alternatives, on a private X server and PulseAudio null sink; prints the table.
 #   scripts/bench.sh              every section (about ten minutes), as Markdown on stdout
 #   scripts/bench.sh keys onset   only the named sections
-# Sections: keys wait-end handler memory cpu-wait cpu-poll periods onset
+# Sections: keys wait-end handler memory cpu-wait cpu-poll periods onset speech
+# (speech: key to the spoken number, per number cue, for every pack in build/packs/, or for the
+# pack folders listed in SPEECH_PACKS)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,7 +28,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLLENBY_BENCH=ON >/dev/
 cmake --build build -j "$(nproc)" >/dev/null
 
 sections=("$@")
-[ ${#sections[@]} -gt 0 ] || sections=(keys wait-end handler memory cpu-wait cpu-poll periods onset)
+[ ${#sections[@]} -gt 0 ] || sections=(keys wait-end handler memory cpu-wait cpu-poll periods onset speech)
 
 # A private desktop: an X server on a free display and a sound server with a null sink.
 work=$(mktemp -d)
@@ -79,6 +81,10 @@ echo "|---|---|---|---|---|---|---|---|"
 for s in "${sections[@]}"; do
   case "$s" in
     onset) /usr/bin/python3 "$root/bench/onset.py" "$root/build" ;;
+    speech)
+      packs=("$root"/build/packs/*/)
+      [ -z "${SPEECH_PACKS:-}" ] || read -r -a packs <<<"$SPEECH_PACKS"
+      /usr/bin/python3 "$root/bench/onset.py" "$root/build" --speech "${packs[@]}" ;;
     *) "$root/build/bench/hollenby_bench" "$s" ;;
   esac
 done

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config      # the tool chain
   libsdl2-dev                           # window, keyboard, message box, audio
-  espeak-ng                             # speaks the cue pack at build time
+  espeak-ng libebur128-dev              # speaks the cue packs at build time, sets their loudness
   googletest libgtest-dev               # unit tests
   clang libclang-rt-14-dev              # the sanitizer build and the cue fuzzer (libFuzzer)
   clang-format                          # scripts/check-format.sh

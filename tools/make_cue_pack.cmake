@@ -1,7 +1,9 @@
 # Speaks one column of the phrase table into a cue pack: one WAV file per cue, named exactly
-# as the game looks it up.
-#   cmake -DPHRASES=phrases.tsv -DLANGUAGE=en -DVOICE=en -DESPEAK=espeak-ng -DOUT=dir -P make_cue_pack.cmake
-foreach(required PHRASES LANGUAGE VOICE ESPEAK OUT)
+# as the game looks it up, spoken by espeak-ng into SPOKEN, then trimmed and set to the packs'
+# loudness by cue_master into OUT.
+#   cmake -DPHRASES=phrases.tsv -DLANGUAGE=en -DVOICE=en -DESPEAK=espeak-ng -DMASTER=cue_master
+#         -DSPOKEN=dir.spoken -DOUT=dir -P make_cue_pack.cmake
+foreach(required PHRASES LANGUAGE VOICE ESPEAK MASTER SPOKEN OUT)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "make_cue_pack: ${required} is not set")
   endif()
@@ -15,7 +17,8 @@ if(column LESS 1)
   message(FATAL_ERROR "make_cue_pack: the phrase table has no column '${LANGUAGE}'")
 endif()
 
-file(MAKE_DIRECTORY "${OUT}")
+file(REMOVE_RECURSE "${SPOKEN}")
+file(MAKE_DIRECTORY "${OUT}" "${SPOKEN}")
 foreach(row IN LISTS rows)
   string(REPLACE "\t" ";" cells "${row}")
   list(GET cells 0 cue)
@@ -27,9 +30,17 @@ foreach(row IN LISTS rows)
   if(phrase STREQUAL "")
     message(FATAL_ERROR "make_cue_pack: ${cue} has an empty '${LANGUAGE}' phrase")
   endif()
-  execute_process(COMMAND "${ESPEAK}" -v "${VOICE}" -w "${OUT}/${cue}" "${phrase}"
+  # -m: a phrase may say how a word is spoken, <sub alias="Jólenbi">Hollenby</sub>, the alias
+  # being a respelling or espeak-ng phonemes in [[...]].
+  execute_process(COMMAND "${ESPEAK}" -m -v "${VOICE}" -w "${SPOKEN}/${cue}" "${phrase}"
                   RESULT_VARIABLE result ERROR_VARIABLE error)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "make_cue_pack: espeak-ng failed on ${cue}: ${error}")
   endif()
+  execute_process(COMMAND "${MASTER}" "${SPOKEN}/${cue}" "${OUT}/${cue}"
+                  RESULT_VARIABLE result ERROR_VARIABLE error)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "make_cue_pack: cue_master failed on ${cue} (${LANGUAGE}): ${error}")
+  endif()
 endforeach()
+file(REMOVE_RECURSE "${SPOKEN}")

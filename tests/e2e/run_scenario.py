@@ -70,6 +70,7 @@ def main() -> int:
         time_scale=args.time_scale,
         startup_dropout_ms=args.startup_dropout_ms,
         audio_driver=audio_driver or None,
+        speech_pack=Path(os.environ.get("HOLLENBY_E2E_SPEECH_PACK") or build / "cues").resolve(),
     )
 
     # A SIGTERM (ctest's timeout, a Ctrl-C) unwinds like a failure, so everything gets stopped.

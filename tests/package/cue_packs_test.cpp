@@ -1,9 +1,12 @@
 // Every cue pack the build made, and the phrase table it was spoken from, hold exactly the cues
-// the game looks up: the catalogue's 27 names, letter case included.
+// the game looks up: the catalogue's 27 names, letter case included; and every cue sounds as a
+// player should hear it: speech from its first milliseconds, no dead air after it, all of them
+// equally loud and none clipped.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "core/cue_catalogue.h"
+#include "cue_level.h"
+#include "wav_mono16.h"
 
 namespace {
 
@@ -65,6 +70,44 @@ TEST_P(CuePack, EveryCueIsSpeechTheGameCanLoad) {
     EXPECT_GT(seconds, 0.2) << file;
     EXPECT_LT(seconds, 30.0) << file;
   }
+}
+
+// What a player hears: the speech within 5 ms of the key's cue starting, at most 60 ms of the
+// file after it, every cue within half a unit of the one target loudness (so at most 1 LU apart
+// in and across packs) and no peak above -1 dBFS.
+constexpr double kMostLeadMs = 5.0;
+constexpr double kMostTailMs = 60.0;
+constexpr double kLoudnessToleranceLu = 0.5;
+
+struct Worst {
+  std::string cue;
+  double value;
+};
+
+TEST_P(CuePack, EveryCueStartsAtOnceEndsSoonAndIsAsLoudAsEveryOther) {
+  Worst lead{"", -HUGE_VAL}, tail = lead, peak = lead, loudest = lead;
+  Worst quietest{"", HUGE_VAL};
+  const auto worse = [](Worst& worst, const std::string& cue, double value, bool higher = true) {
+    if (higher ? value > worst.value : value < worst.value) worst = {cue, value};
+  };
+  for (const auto& cue : core::AllCues()) {
+    const fs::path file = fs::path(HOLLENBY_PACK_DIR) / GetParam() / cue;
+    const cue_tool::Levels levels = cue_tool::Measure(cue_tool::ReadWav(file));
+    ASSERT_TRUE(levels.audible) << file << " is silent";
+    const std::string name(cue);
+    worse(lead, name, levels.leadMs);
+    worse(tail, name, levels.tailMs);
+    worse(peak, name, levels.peakDbfs);
+    worse(loudest, name, levels.loudnessLufs);
+    worse(quietest, name, levels.loudnessLufs, false);
+  }
+  EXPECT_LE(lead.value, kMostLeadMs) << "silence before the speech of " << lead.cue;
+  EXPECT_LE(tail.value, kMostTailMs) << "silence after the speech of " << tail.cue;
+  EXPECT_LE(peak.value, cue_tool::kPeakCeilingDbfs) << "peak of " << peak.cue;
+  EXPECT_NEAR(loudest.value, cue_tool::kTargetLufs, kLoudnessToleranceLu)
+      << "loudest: " << loudest.cue << "; spread " << loudest.value - quietest.value << " LU";
+  EXPECT_NEAR(quietest.value, cue_tool::kTargetLufs, kLoudnessToleranceLu)
+      << "quietest: " << quietest.cue << "; spread " << loudest.value - quietest.value << " LU";
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, CuePack, testing::ValuesIn(BuiltPacks()),
@@ -128,6 +171,20 @@ TEST(PhraseTable, HasAtLeastTheFiveLanguagesWithAPhraseInEveryCell) {
       // CMake lists split on ';', and a leading '-' would reach espeak-ng as an option.
       EXPECT_EQ(phrase.find(';'), std::string::npos) << row[0] << " " << table.languages[column];
       EXPECT_NE(phrase.front(), '-') << row[0] << " " << table.languages[column];
+    }
+  }
+}
+
+// The one markup a phrase may hold is a respelling, <sub alias="...">written</sub>: anything
+// else in angle brackets, or an entity, would reach espeak-ng's markup reader unchecked.
+TEST(PhraseTable, HoldsNoMarkupButRespellings) {
+  const auto table = ReadPhrases();
+  const std::regex respelling(R"(<sub alias="[^"<>&]+">[^<>&]+</sub>)");
+  for (const auto& row : table.rows) {
+    for (std::size_t column = 1; column < row.size(); ++column) {
+      const std::string plain = std::regex_replace(row[column], respelling, "");
+      EXPECT_EQ(plain.find_first_of("<>&"), std::string::npos)
+          << row[0] << " " << table.languages[column] << ": " << row[column];
     }
   }
 }

@@ -1,6 +1,7 @@
 """The scenarios: each plays the game as a player would, through the X server and the sound
 server, and checks what was heard and how the program ended."""
 
+import statistics
 import time
 from dataclasses import dataclass
 from typing import Callable
@@ -10,6 +11,7 @@ from .checks import ANY, after, between, expect_cues, expect_equal, expect_true
 from .play import (WIN_CUES, escape_and_end, guess, hint_after, lost_after, number_cue,
                    play_again, select, start_game_and_wait, won_after)
 from .session import GAME_SIZE, GAME_TITLE, Session
+from .speech import wait_audible, wait_quiet
 from .waiting import Failure, wait_until
 from .xserver import SCREEN
 
@@ -349,6 +351,18 @@ def sink_unloaded(s: Session):
 # --- latency -------------------------------------------------------------------------------------
 
 LATENCY_PRESSES = 12
+# Key press to sound, bounded for a busy two-core machine: on a quiet one the game's sound
+# reaches the sound server within about 15 ms (p95, BENCHMARKS.md), and a cue that opens with
+# 50 ms of silence shows as a median above the first bound.
+LATENCY_MEDIAN_MS = 45
+LATENCY_MAX_MS = 250
+
+
+def expect_prompt(s: Session, ms: list[float], what: str):
+    median, worst = statistics.median(ms), max(ms)
+    expect_true(median <= s.scaled(LATENCY_MEDIAN_MS) and worst <= s.scaled(LATENCY_MAX_MS),
+                f"{what}: key press to sound median {median:.1f} ms, max {worst:.1f} ms, n={len(ms)} "
+                f"(bounds {s.scaled(LATENCY_MEDIAN_MS):.0f} and {s.scaled(LATENCY_MAX_MS):.0f} ms)")
 
 
 def latency_against_reference(s: Session):
@@ -372,6 +386,43 @@ def latency_against_reference(s: Session):
     expect_equal(s.wait_exit(reference, 5), 0, "the reference player's exit status")
     for label in ("game", "reference"):
         expect_equal(len(s.latencies(label)), LATENCY_PRESSES, f"key presses answered by the {label}")
+    expect_prompt(s, [1000 * t for t in s.latencies("game")], "the game")
+
+
+SPEECH_ROUNDS = 2  # each round steps from 1 up to 10 and down again: every number cue is heard
+QUIET_AFTER_NUMBER = 0.25  # longer than any pause inside a spoken number (under 0.13 s)
+
+
+def key_to_speech(s: Session):
+    """Key press to the first audible sample of the spoken number, for every number cue of the
+    built pack: what a player waits for, the pack's own lead-in included."""
+    pack = s.config.speech_pack
+    expect_true(pack is not None and all((pack / number_cue(n)).is_file() for n in range(1, 11)),
+                f"no spoken pack in {pack} (build the game first)")
+    game = s.start_game(pack)
+    s.wait_game_window(game)
+    heard = wait_audible(s, 0, 20, "the welcome to be heard")
+    # The start-up cues are over once the game has been quiet longer than any pause inside a cue.
+    wait_quiet(s, 0.8, heard, 60, "the start-up cues to end")
+    per_number = {n: [] for n in range(1, 11)}
+    selected = 1
+    for _ in range(SPEECH_ROUNDS):
+        for step in [1] * 9 + [-1] * 9:
+            selected += step
+            at = s.press("Up" if step > 0 else "Down")
+            heard = wait_audible(s, at, 3, f"{number_cue(selected)} to be heard")
+            per_number[selected].append(1000 * (heard - s.press_sent_by(at)))
+            wait_quiet(s, QUIET_AFTER_NUMBER, heard, 5, f"{number_cue(selected)} to end")
+    escape_and_end(s, game)
+    for n, ms in per_number.items():
+        s.notes.append(f"speech {number_cue(n):<7}: key press sent -> first audible (-40 dBFS): "
+                       f"median {statistics.median(ms):5.1f} ms, max {max(ms):5.1f} ms, n={len(ms)}")
+    every = [v for ms in per_number.values() for v in ms]
+    s.notes.append(f"speech, every number: median {statistics.median(every):5.1f} ms, "
+                   f"max {max(every):5.1f} ms, n={len(every)}, pack {pack}")
+    slowest = max(per_number, key=lambda n: statistics.median(per_number[n]))
+    expect_prompt(s, per_number[slowest], f"the slowest number cue, {number_cue(slowest)}")
+    expect_prompt(s, every, "every number cue")
 
 
 @dataclass(frozen=True)
@@ -395,4 +446,5 @@ SCENARIOS = {
     "sound_server_killed": Scenario(sound_server_killed),
     "sink_unloaded": Scenario(sink_unloaded),
     "latency": Scenario(latency_against_reference),
+    "key_to_speech": Scenario(key_to_speech),
 }

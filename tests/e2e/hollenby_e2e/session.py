@@ -30,6 +30,7 @@ class Config:
     time_scale: float = 1.0  # stretches every wait, for slow hosts
     startup_dropout_ms: float = 0.0  # how much of the first cue the sound start may swallow
     audio_driver: str | None = "pulseaudio"  # SDL_AUDIODRIVER for the programs; None: unset
+    speech_pack: Path | None = None  # a spoken pack as built, for the key to speech figure
 
 
 @dataclass(frozen=True)

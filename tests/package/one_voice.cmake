@@ -1,0 +1,30 @@
+# Every phrase of every pack is spoken by its own language's voice from start to end: espeak-ng
+# switches to another voice for a word it takes to be foreign (it prints "(en)" in the phonemes),
+# which a native speaker hears as a stranger reading one word. Such a word needs a respelling.
+#   cmake -DESPEAK=espeak-ng -DPHRASES=phrases.tsv -DPACKS=en,de -P one_voice.cmake
+file(STRINGS "${PHRASES}" rows ENCODING UTF-8)
+list(POP_FRONT rows header)
+string(REPLACE "\t" ";" columns "${header}")
+string(REPLACE "," ";" packs "${PACKS}")
+set(switches "")
+foreach(lang IN LISTS packs)
+  list(FIND columns "${lang}" column)
+  foreach(row IN LISTS rows)
+    string(REPLACE "\t" ";" cells "${row}")
+    list(GET cells 0 cue)
+    list(GET cells ${column} phrase)
+    execute_process(COMMAND "${ESPEAK}" -q -x -m -v "${lang}" "${phrase}"
+                    OUTPUT_VARIABLE phonemes RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "espeak-ng failed on ${lang} ${cue}")
+    endif()
+    if(phonemes MATCHES "\\([a-z][a-z]+\\)")
+      string(REPLACE "\n" " " phonemes "${phonemes}")
+      list(APPEND switches "${lang} ${cue}: ${phonemes}")
+    endif()
+  endforeach()
+endforeach()
+if(switches)
+  list(JOIN switches "\n  " text)
+  message(FATAL_ERROR "Phrases spoken partly by another voice:\n  ${text}")
+endif()
