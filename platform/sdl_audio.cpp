@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/audio_driver.h"
 #include "platform/cue_file.h"
+#include "platform/device_rate.h"
 #include "platform/mixer.h"
 
 namespace platform {
@@ -117,6 +119,9 @@ class SdlSoundDevice final : public SoundDevice {
   SdlSoundDevice(const SdlSoundDevice&) = delete;
   SdlSoundDevice& operator=(const SdlSoundDevice&) = delete;
 
+  SDL_AudioDeviceID Id() const { return device_; }
+  int Rate() const { return spec_.freq; }
+
   void Attach(std::unique_ptr<Mixer> mixer) {
     mixer_ = std::move(mixer);
     link_.device = device_;
@@ -173,41 +178,54 @@ class SdlSoundRoot final : public SoundRoot {
 
   std::unique_ptr<SoundDevice> CreateSoundDevice(const std::string& deviceId,
                                                  std::string& why) override {
-    auto mixer = std::make_unique<Mixer>(kDeviceRate, link_.cueEndedEvent);
+    const char* name = deviceId.empty() ? nullptr : deviceId.c_str();
+    const int rate = DeviceRateFor(name);
+    auto sound = Open(name, rate, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE, why);
+    // A driver may settle on a rate of its own; the mixer counts time at the device's rate, so
+    // the device is opened once more, at that rate as it stands.
+    if (sound && sound->Rate() != rate) {
+      const int obtained = sound->Rate();
+      sound.reset();
+      sound = Open(name, obtained, 0, why);
+    }
+    if (!sound) return nullptr;
+    SDL_PauseAudioDevice(sound->Id(), 0);
+    return sound;
+  }
+
+ private:
+  // The device at the given rate and a period as long as kDevicePeriodFrames at kDeviceRate; SDL
+  // converts only what the flags do not let it change, and cues are converted once, at load, to
+  // the format it reports.
+  std::unique_ptr<SdlSoundDevice> Open(const char* name, int rate, int allowedChanges,
+                                       std::string& why) {
+    auto mixer = std::make_unique<Mixer>(rate, link_.cueEndedEvent);
     mixer->SetProbe(link_.probe);
     SDL_AudioSpec want{};
-    want.freq = kDeviceRate;
+    want.freq = rate;
     want.format = AUDIO_S16SYS;
     want.channels = kDeviceChannels;
-    want.samples = kDevicePeriodFrames;
+    want.samples = static_cast<Uint16>(PeriodFramesAt(rate));
     want.callback = FillStream;
     want.userdata = mixer.get();
     SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the hardware takes, and cues are converted
-    // once, at load, to exactly this format.
-    const SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(deviceId.empty() ? nullptr : deviceId.c_str(), 0, &want, &have, 0);
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, 0, &want, &have, allowedChanges);
     if (device == 0) {
       why = std::string("SDL_OpenAudioDevice: ") + SDL_GetError();
       return nullptr;
     }
     auto sound = std::make_unique<SdlSoundDevice>(link_, device, have);
     sound->Attach(std::move(mixer));
-    SDL_PauseAudioDevice(device, 0);
     return sound;
   }
 
- private:
   AudioLink& link_;
 };
 
 }  // namespace
 
 std::unique_ptr<SoundRoot> CreateSdlSoundRoot(AudioLink& link, std::string& why) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    why = std::string("SDL_InitSubSystem(SDL_INIT_AUDIO): ") + SDL_GetError();
-    return nullptr;
-  }
+  if (!StartAudioDriver(why)) return nullptr;
   return std::make_unique<SdlSoundRoot>(link);
 }
 

@@ -10,6 +10,7 @@ from .checks import ANY, after, between, expect_cues, expect_equal, expect_true
 from .play import (WIN_CUES, escape_and_end, guess, hint_after, lost_after, number_cue,
                    play_again, select, start_game_and_wait, won_after)
 from .session import GAME_SIZE, GAME_TITLE, Session
+from .stream_scenario import stream_at_sink_rate
 from .waiting import Failure, wait_until
 from .xserver import SCREEN
 
@@ -395,4 +396,5 @@ SCENARIOS = {
     "sound_server_killed": Scenario(sound_server_killed),
     "sink_unloaded": Scenario(sink_unloaded),
     "latency": Scenario(latency_against_reference),
+    "stream_at_sink_rate": Scenario(stream_at_sink_rate),
 }
