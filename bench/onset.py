@@ -2,15 +2,16 @@
 """Key to onset at the sound server: keys go through the X server (XTest) to a player, and the
 PulseAudio null sink's monitor is recorded; each key's latency is the time from the key to its
 cue's first loud sample in the recording. Runs the game itself and the alternatives (paplay per
-cue, SDL_mixer at its documented chunk sizes) the same way, and prints table rows with each one's
+cue, pw-play per cue, SDL_mixer at its documented chunk sizes) the same way, and prints table rows with each one's
 ratio to the game's. Needs DISPLAY and the sound server of scripts/bench.sh, run in a folder the
 game's cue names can be written to.
 
 usage: onset.py BUILD_DIR
-  ONSET_ONLY=text   runs only the players whose name holds the text (e.g. "game")
+  ONSET_ONLY=a,b    runs only the players whose name holds one of the texts (e.g. "game,paplay")
   ONSET_DEBUG=1     prints every latency and gap on standard error
 """
 import os
+import signal
 import struct
 import subprocess
 import sys
@@ -125,7 +126,9 @@ def silent_for(rec, seconds):
 
 def measure(build, name, command, gap_ms, ready):
     rec = Recorder()
-    player = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    # A session of its own, so that players it spawned and that hang on are ended with it.
+    player = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              start_new_session=True)
     try:
         ready(player, rec)
         keys = subprocess.run([os.path.join(build, 'bench', 'bench_keys'), str(PRESSES),
@@ -141,6 +144,10 @@ def measure(build, name, command, gap_ms, ready):
             player.wait(timeout=5)
         except subprocess.TimeoutExpired:
             player.kill()
+        try:
+            os.killpg(player.pid, signal.SIGKILL)  # pw-play 0.3.65 may not end after a short file
+        except ProcessLookupError:
+            pass
         rec.stop()
     x = rec.samples()
     edges = onsets(x)
@@ -190,12 +197,13 @@ def main():
     alt = os.path.join(build, 'bench', 'hollenby_alt')
     candidates = [
         ('the game (hollenby)', [os.path.join(build, 'hollenby')], (150, 250), game_ready),
-        ('paplay spawned per cue', [alt, 'paplay', '2.wav'], (700, 800), alt_ready),
+        ('paplay spawned per cue', [alt, 'spawn', 'paplay', '2.wav'], (700, 800), alt_ready),
+        ('pw-play spawned per cue', [alt, 'spawn', 'pw-play', '2.wav'], (700, 800), alt_ready),
     ] + [(f'SDL_mixer Mix_PlayChannel, chunk {c}', [alt, 'mixer', str(c), '2.wav'], gaps, alt_ready)
          for c, gaps in ((1024, (250, 350)), (2048, (350, 450)), (4096, (600, 700)))]
-    only = os.environ.get('ONSET_ONLY')
+    only = [text for text in os.environ.get('ONSET_ONLY', '').split(',') if text]
     if only:
-        candidates = [c for c in candidates if only in c[0]]
+        candidates = [c for c in candidates if any(text in c[0] for text in only)]
     ours = None
     for name, command, gaps, ready in candidates:
         lat, missed = measure(build, name, command, gaps, ready)

@@ -10,6 +10,8 @@ packages=(
   clang libclang-rt-14-dev              # the sanitizer build and the cue fuzzer (libFuzzer)
   xvfb xdotool x11-utils                # a real X server for the end-to-end tests
   pulseaudio pulseaudio-utils           # a real sound server, recorded with parec
+  pipewire pipewire-bin wireplumber     # the other sound server, end to end and in the benchmarks
+  pipewire-pulse dbus                   #   with its PulseAudio service and WirePlumber's session bus
   python3 python3-numpy sox             # the end-to-end harness and its decoding
   desktop-file-utils appstream          # validate the desktop entry and the metainfo
   dpkg-dev file                         # the .deb's dependencies (dpkg-shlibdeps, file) and their check

@@ -15,6 +15,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from hollenby_e2e.scenarios import SCENARIOS  # noqa: E402
 from hollenby_e2e.session import Config  # noqa: E402
+from hollenby_e2e.sound_server import PATHS  # noqa: E402
 from hollenby_e2e.waiting import Failure  # noqa: E402
 
 
@@ -31,15 +32,6 @@ def command(text: str, what: str) -> list[str]:
     if "/" in argv[0] and not os.access(argv[0], os.X_OK):
         sys.exit(f"the {what} program {argv[0]} is not there (build it first)")
     return argv
-
-
-# The ways to the sound server a scenario can take: the server, and SDL_AUDIODRIVER for the game
-# and for the reference player (None: unset, the game chooses its driver itself).
-PATHS = {
-    "pulseaudio": ("pulseaudio", "pulseaudio", "pulseaudio"),
-    "pipewire": ("pipewire", None, "pipewire"),
-    "pipewire-pulse": ("pipewire", "pulseaudio", "pulseaudio"),
-}
 
 
 def main() -> int:

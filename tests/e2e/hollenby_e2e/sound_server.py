@@ -182,3 +182,11 @@ class PipeWireServer(SoundServer):
 
 
 SERVERS = {server.kind: server for server in (PulseAudioServer, PipeWireServer)}
+
+# The ways to a sound server a program can take: the server, and SDL_AUDIODRIVER for the game and
+# for the reference player (None: unset, so the game chooses its driver itself).
+PATHS = {
+    "pulseaudio": ("pulseaudio", "pulseaudio", "pulseaudio"),
+    "pipewire": ("pipewire", None, "pipewire"),
+    "pipewire-pulse": ("pipewire", "pulseaudio", "pulseaudio"),
+}
