@@ -58,20 +58,12 @@ TEST(DeviceRate, ThePlayersRateWinsWhenItIsOne) {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-// Plays cue.wav, waited, through the game's own device on the disk driver at the given rate and
-// returns what the device played, silence before and after left out.
+// What the game's own device played of cue.wav on the disk driver asked for the given rate.
 std::vector<std::int16_t> PlayedAt(const fixtures::TempDir& dir, const char* rate) {
-  fixtures::UseHeadlessSdl(dir / "out.raw", 0);
   ::setenv("SDL_AUDIO_FREQUENCY", rate, 1);
-  fixtures::PipeCapture capture(dir / "out.raw");
-  {
-    fixtures::WorkingDirectory cwd(dir.path());
-    fixtures::Rig rig;
-    rig.Start();
-    rig.PlayCue("cue.wav", 0, true);
-  }  // the device closes, and with it the pipe
+  auto played = fixtures::PlayedThroughDisk(dir.path(), "cue.wav");
   ::unsetenv("SDL_AUDIO_FREQUENCY");
-  return capture.Finish();
+  return played;
 }
 
 TEST(DeviceRate, ACueAtTheDevicesRatePlaysItsOwnSamples) {

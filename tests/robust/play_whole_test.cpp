@@ -28,15 +28,7 @@ TEST(PlayWhole, EveryValidCueComesOutOfTheDeviceWhole) {
     std::string why;
     ASSERT_TRUE(platform::LoadCueFrames(dir / "cue.wav", device, expected, why)) << why;
 
-    fixtures::UseHeadlessSdl(dir / "out.raw", 0);
-    fixtures::PipeCapture capture(dir / "out.raw");
-    {
-      fixtures::WorkingDirectory cwd(dir.path());
-      fixtures::Rig rig;
-      rig.Start();
-      rig.PlayCue("cue.wav", 0, true);
-    }  // the device closes, and with it the pipe
-    const auto& played = capture.Finish();
+    const auto played = fixtures::PlayedThroughDisk(dir.path(), "cue.wav");
     const auto wanted = fixtures::Trimmed(expected);
     ASSERT_EQ(played.size(), wanted.size());
     EXPECT_TRUE(played == wanted);

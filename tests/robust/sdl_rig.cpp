@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "platform/program_end.h"
+#include "tests/robust/pipe_capture.h"
+#include "tests/robust/test_support.h"
 
 namespace fixtures {
 
@@ -44,6 +46,19 @@ void Rig::PlayCue(const std::string& name, std::int32_t pan, bool wait) {
   inWaitedCue = false;
   cuesStarted.push_back(name);
   if (!wait) cueStartTimes.push_back(SDL_GetPerformanceCounter());
+}
+
+std::vector<std::int16_t> PlayedThroughDisk(const std::string& folder, const std::string& name) {
+  const std::string out = folder + "/out.raw";
+  UseHeadlessSdl(out, 0);
+  PipeCapture capture(out);
+  {
+    WorkingDirectory cwd(folder);
+    Rig rig;
+    rig.Start();
+    rig.PlayCue(name, 0, true);
+  }  // the device closes, and with it the pipe
+  return capture.Finish();
 }
 
 void Rig::StopProgram() { platform::EndProgram(0); }
