@@ -155,7 +155,8 @@ int RunKeys(BenchApp& app) {
   PrintRow("Audio callback interval while a cue sounds", Summarize(period), "ms", 2,
            "(the device period)", "");
   const int rate = platform::DeviceRateFor(nullptr);
-  std::snprintf(goal, sizeof goal, "(%d asked for at %d Hz)", platform::PeriodFramesAt(rate), rate);
+  std::snprintf(goal, sizeof goal, "(%d asked for at %d Hz)",
+                platform::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()), rate);
   PrintRow("Frames handed over per callback", Summarize(frames), "frames", 0, goal, "");
   return 0;
 }

@@ -59,4 +59,12 @@ int PeriodFramesAt(int rate) {
   return static_cast<int>((scaled + kDeviceRate / 2) / kDeviceRate);
 }
 
+int PeriodFramesFor(int rate, const char* driver) {
+  const int frames = PeriodFramesAt(rate);
+  if (driver == nullptr || std::strcmp(driver, "pipewire") != 0) return frames;
+  int power = 1;
+  while (power * 2 <= frames) power *= 2;
+  return power;
+}
+
 }  // namespace platform

@@ -194,7 +194,7 @@ class SdlSoundRoot final : public SoundRoot {
   }
 
  private:
-  // The device at the given rate and a period as long as kDevicePeriodFrames at kDeviceRate; SDL
+  // The device at the given rate and its period there (PeriodFramesFor); SDL
   // converts only what the flags do not let it change, and cues are converted once, at load, to
   // the format it reports.
   std::unique_ptr<SdlSoundDevice> Open(const char* name, int rate, int allowedChanges,
@@ -205,7 +205,7 @@ class SdlSoundRoot final : public SoundRoot {
     want.freq = rate;
     want.format = AUDIO_S16SYS;
     want.channels = kDeviceChannels;
-    want.samples = static_cast<Uint16>(PeriodFramesAt(rate));
+    want.samples = static_cast<Uint16>(PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()));
     want.callback = FillStream;
     want.userdata = mixer.get();
     SDL_AudioSpec have{};

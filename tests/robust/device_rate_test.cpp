@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/cue_file.h"
@@ -28,6 +29,20 @@ TEST(DeviceRate, ThePeriodKeepsItsLengthInTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     EXPECT_EQ(platform::PeriodFramesAt(c.rate), c.frames);
+  }
+}
+
+TEST(DeviceRate, OnPipeWireThePeriodIsAPowerOfTwoNoLonger) {
+  struct Case {
+    int rate;
+    const char* driver;
+    int frames;
+  } const cases[] = {{48000, "pipewire", 256},   {48000, "pulseaudio", 418}, {48000, nullptr, 418},
+                     {44100, "pipewire", 256},   {96000, "pipewire", 512},   {22050, "pipewire", 128},
+                     {22050, "pulseaudio", 192}, {48000, "pipewire2", 418}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " " + (c.driver ? c.driver : "(none)"));
+    EXPECT_EQ(platform::PeriodFramesFor(c.rate, c.driver), c.frames);
   }
 }
 
