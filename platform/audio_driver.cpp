@@ -20,6 +20,9 @@ namespace {
 
 const char* NonEmpty(const char* value) { return value != nullptr && *value != '\0' ? value : nullptr; }
 
+// SDL_AUDIODRIVER as the player set it, in the environment or as SDL's hint.
+bool PlayerNamedADriver() { return NonEmpty(SDL_GetHint(SDL_HINT_AUDIODRIVER)) != nullptr; }
+
 }  // namespace
 
 std::string PipeWireSocketPath(const EnvironmentLookup& environment) {
@@ -60,14 +63,9 @@ bool PipeWireRunning(const EnvironmentLookup& environment) {
 #endif
 }
 
-std::string PlayersAudioDriver() {
-  const char* chosen = NonEmpty(SDL_GetHint(SDL_HINT_AUDIODRIVER));
-  return chosen != nullptr ? chosen : "";
-}
-
 bool StartAudioDriver(std::string& why) {
   const bool tryPipeWire =
-      PlayersAudioDriver().empty() && PipeWireRunning([](const char* name) { return std::getenv(name); });
+      !PlayerNamedADriver() && PipeWireRunning([](const char* name) { return std::getenv(name); });
   if (tryPipeWire) {
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire");
     const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;

@@ -22,9 +22,6 @@ std::string PipeWireSocketPath(const EnvironmentLookup& environment);
 // once whatever the server does. Always false on Windows.
 bool PipeWireRunning(const EnvironmentLookup& environment);
 
-// SDL_AUDIODRIVER as the player set it (in the environment or as SDL's hint); empty when unset.
-std::string PlayersAudioDriver();
-
 // Starts SDL's audio subsystem on the driver chosen as above; should SDL's pipewire driver fail
 // to start, SDL's own order is tried. False with SDL's reason when no driver starts.
 bool StartAudioDriver(std::string& why);
