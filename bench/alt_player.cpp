@@ -1,6 +1,7 @@
-// hollenby_alt paplay CUE | hollenby_alt mixer CHUNK CUE: what a developer might use instead of
-// the game's own mixer, answering every key-down in a focused SDL window by playing CUE, either
-// by spawning paplay or through SDL_mixer's Mix_PlayChannel with a device chunk of CHUNK frames.
+// hollenby_alt spawn PLAYER CUE | hollenby_alt mixer CHUNK CUE: what a developer might use instead
+// of the game's own mixer, answering every key-down in a focused SDL window by playing CUE, either
+// by spawning a player program per cue (paplay, pw-play) or through SDL_mixer's Mix_PlayChannel
+// with a device chunk of CHUNK frames.
 // Prints "ready" once it has the keyboard focus; runs until killed or Escape.
 #include <SDL.h>
 #include <spawn.h>
@@ -27,10 +28,10 @@ int Fail(const char* what) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  const bool paplay = mode == "paplay" && argc == 3;
+  const bool spawn = mode == "spawn" && argc == 4;
   const bool mixer = mode == "mixer" && argc == 4;
-  if (!paplay && !mixer) {
-    std::fprintf(stderr, "usage: hollenby_alt paplay CUE | hollenby_alt mixer CHUNK CUE\n");
+  if (!spawn && !mixer) {
+    std::fprintf(stderr, "usage: hollenby_alt spawn PLAYER CUE | hollenby_alt mixer CHUNK CUE\n");
     return 2;
   }
   const char* cue = argv[argc - 1];
@@ -71,11 +72,11 @@ int main(int argc, char** argv) {
     if (event.type == SDL_QUIT) break;
     if (event.type != SDL_KEYDOWN || event.key.repeat != 0) continue;
     if (event.key.keysym.sym == SDLK_ESCAPE) break;
-    if (paplay) {
-      char* args[] = {const_cast<char*>("paplay"), const_cast<char*>(cue), nullptr};
+    if (spawn) {
+      char* args[] = {argv[2], const_cast<char*>(cue), nullptr};
       pid_t child = 0;
-      if (posix_spawnp(&child, "paplay", nullptr, nullptr, args, environ) != 0)
-        std::fprintf(stderr, "hollenby_alt: cannot spawn paplay\n");
+      if (posix_spawnp(&child, argv[2], nullptr, nullptr, args, environ) != 0)
+        std::fprintf(stderr, "hollenby_alt: cannot spawn %s\n", argv[2]);
     }
 #ifdef HOLLENBY_HAVE_MIXER
     if (mixer && Mix_PlayChannel(0, chunk, 0) < 0) std::fprintf(stderr, "Mix_PlayChannel: %s\n", Mix_GetError());

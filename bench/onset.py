@@ -2,13 +2,13 @@
 """Key to onset at the sound server: keys go through the X server (XTest) to a player, and the
 PulseAudio null sink's monitor is recorded; each key's latency is the time from the key to its
 cue's first loud sample in the recording. Runs the game itself and the alternatives (paplay per
-cue, SDL_mixer at its documented chunk sizes) the same way, and prints table rows with each one's
+cue, pw-play per cue, SDL_mixer at its documented chunk sizes) the same way, and prints table rows with each one's
 ratio to the game's. Needs DISPLAY and the sound server of scripts/bench.sh, run in a folder the
 game's cue names can be written to.
 
 usage: onset.py BUILD_DIR
        onset.py BUILD_DIR --speech PACK_DIR...
-  ONSET_ONLY=text   runs only the players whose name holds the text (e.g. "game")
+  ONSET_ONLY=a,b    runs only the players whose name holds one of the texts (e.g. "game,paplay")
   ONSET_DEBUG=1     prints every latency and gap on standard error
 
 With --speech the game plays each spoken pack as built (its own folder): Up and Down step
@@ -18,6 +18,7 @@ the first non-zero one. (The first non-zero sample is the file's start only when
 not open with digital silence.)
 """
 import os
+import signal
 import struct
 import subprocess
 import sys
@@ -137,8 +138,9 @@ def silent_for(rec, seconds, threshold=THRESHOLD):
 def record(build, command, gap_ms, ready, presses=PRESSES, steps='UD', cwd=None):
     """Runs the player, presses the keys; returns the recording and when each key was sent."""
     rec = Recorder()
+    # A session of its own, so that players it spawned and that hang on are ended with it.
     player = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                              cwd=cwd)
+                              cwd=cwd, start_new_session=True)
     try:
         ready(player, rec)
         keys = subprocess.run([os.path.join(build, 'bench', 'bench_keys'), str(presses),
@@ -154,6 +156,10 @@ def record(build, command, gap_ms, ready, presses=PRESSES, steps='UD', cwd=None)
             player.wait(timeout=5)
         except subprocess.TimeoutExpired:
             player.kill()
+        try:
+            os.killpg(player.pid, signal.SIGKILL)  # pw-play 0.3.65 may not end after a short file
+        except ProcessLookupError:
+            pass
         rec.stop()
     return rec, pressed
 
@@ -267,12 +273,13 @@ def main():
     alt = os.path.join(build, 'bench', 'hollenby_alt')
     candidates = [
         ('the game (hollenby)', [os.path.join(build, 'hollenby')], (150, 250), game_ready),
-        ('paplay spawned per cue', [alt, 'paplay', '2.wav'], (700, 800), alt_ready),
+        ('paplay spawned per cue', [alt, 'spawn', 'paplay', '2.wav'], (700, 800), alt_ready),
+        ('pw-play spawned per cue', [alt, 'spawn', 'pw-play', '2.wav'], (700, 800), alt_ready),
     ] + [(f'SDL_mixer Mix_PlayChannel, chunk {c}', [alt, 'mixer', str(c), '2.wav'], gaps, alt_ready)
          for c, gaps in ((1024, (250, 350)), (2048, (350, 450)), (4096, (600, 700)))]
-    only = os.environ.get('ONSET_ONLY')
+    only = [text for text in os.environ.get('ONSET_ONLY', '').split(',') if text]
     if only:
-        candidates = [c for c in candidates if only in c[0]]
+        candidates = [c for c in candidates if any(text in c[0] for text in only)]
     ours = None
     for name, command, gaps, ready in candidates:
         lat, missed = measure(build, name, command, gaps, ready)

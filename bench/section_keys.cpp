@@ -13,6 +13,7 @@
 #include "bench/sections.h"
 #include "bench/stats.h"
 #include "bench/x_keys.h"
+#include "platform/device_rate.h"
 #include "platform/sdl_audio.h"
 
 namespace bench {
@@ -152,7 +153,9 @@ int RunKeys(BenchApp& app) {
              startUpMs, "ms", 1, "(once, at start-up)", "");
   PrintRow("Audio callback interval while a cue sounds", Summarize(period), "ms", 2,
            "(the device period)", "");
-  std::snprintf(goal, sizeof goal, "(%d asked for)", platform::kDevicePeriodFrames);
+  const int rate = platform::DeviceRateFor(nullptr);
+  std::snprintf(goal, sizeof goal, "(%d asked for at %d Hz)",
+                platform::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()), rate);
   PrintRow("Frames handed over per callback", Summarize(frames), "frames", 0, goal, "");
   return 0;
 }

@@ -1,5 +1,7 @@
 // What the bare SDL device costs at each period, with a callback that only writes silence: the
 // floor under the game's own CPU figure, and the measurement the device period was chosen from.
+// Opened as the game opens its device: at the sound server's rate, each period as long in time
+// as its number of frames at 22,050 Hz; the game's own period is measured longest.
 #include <SDL.h>
 
 #include <atomic>
@@ -10,6 +12,8 @@
 #include "bench/sections.h"
 #include "bench/stats.h"
 #include "bench/thread_stats.h"
+#include "platform/device_rate.h"
+#include "platform/sdl_audio.h"
 
 namespace bench {
 
@@ -29,13 +33,16 @@ int RunPeriods(BenchApp&) {
     std::fprintf(stderr, "periods: SDL_InitSubSystem(SDL_INIT_AUDIO): %s\n", SDL_GetError());
     return 1;
   }
-  static const Uint16 kPeriods[] = {128, 192, 256, 512, 1024};
-  for (Uint16 frames : kPeriods) {
+  static const int kPeriods[] = {128, 192, 256, 512, 1024};  // frames at kDeviceRate
+  const int rate = platform::DeviceRateFor(nullptr);
+  for (int period : kPeriods) {
+    const bool games = period == platform::kDevicePeriodFrames;
+    const int frames = period * rate / platform::kDeviceRate;
     SDL_AudioSpec want{};
-    want.freq = 22050;
+    want.freq = rate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = frames;
+    want.samples = static_cast<Uint16>(games ? platform::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()) : frames);
     want.callback = Silence;
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -48,14 +55,14 @@ int RunPeriods(BenchApp&) {
     const int callbacksBefore = g_callbacks;
     const double cpuBefore = ProcessCpuMs();
     const std::uint64_t from = Now();
-    SDL_Delay(4000);
+    SDL_Delay(games ? 10000 : 4000);
     const double cpu = ProcessCpuMs() - cpuBefore;
     const double wall = Ms(from, Now());
     const int callbacks = g_callbacks - callbacksBefore;
     SDL_CloseAudioDevice(device);
-    char figure[96], count[32];
-    std::snprintf(figure, sizeof figure, "Bare SDL device, %u frames (%.1f ms): CPU of the process",
-                  frames, 1000.0 * frames / 22050);
+    char figure[128], count[32];
+    std::snprintf(figure, sizeof figure, "Bare SDL device, %u frames at %d Hz (%.1f ms%s): CPU of the process",
+                  have.samples, have.freq, 1000.0 * have.samples / have.freq, games ? ", the game's period" : "");
     std::snprintf(count, sizeof count, "%d callbacks", callbacks);
     PrintValue(figure, count, 100.0 * cpu / wall, "%", 2, "(the floor at this period)", "");
   }

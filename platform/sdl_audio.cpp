@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/refuse.h"
+#include "platform/audio_driver.h"
 #include "platform/cue_file.h"
+#include "platform/device_rate.h"
 #include "platform/mixer.h"
 
 namespace platform {
@@ -130,6 +132,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
 
   std::uint32_t DeviceId() const override { return device_; }
   Mixer& DeviceMixer() override { return *mixer_; }
+  int Rate() const { return spec_.freq; }
 
   bool SetCooperativeLevel(WindowHandle window, std::int32_t level, std::string& why) override {
     // SDL shares the device with every other program; only the arguments can be wrong.
@@ -181,40 +184,52 @@ class SdlSoundRoot final : public SoundRoot {
 
   std::unique_ptr<SoundDevice> CreateSoundDevice(const std::string& deviceId,
                                                  std::string& why) override {
-    auto mixer = std::make_shared<Mixer>(kDeviceRate, registry_.CueEndedEvent());
-    mixer->SetDiagnostics(registry_.DiagnosticsOrNull());
-    SDL_AudioSpec want{};
-    want.freq = kDeviceRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = kDeviceChannels;
-    want.samples = kDevicePeriodFrames;
-    want.callback = FillStream;
-    want.userdata = mixer.get();
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the hardware takes, and cues are converted
-    // once, at load, to exactly this format.
-    const SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(deviceId.empty() ? nullptr : deviceId.c_str(), 0, &want, &have, 0);
-    if (device == 0) {
-      why = std::string("SDL_OpenAudioDevice: ") + SDL_GetError();
-      return nullptr;
+    const char* name = deviceId.empty() ? nullptr : deviceId.c_str();
+    const int rate = DeviceRateFor(name);
+    auto sound = Open(name, rate, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE, why);
+    // A driver may settle on a rate of its own; the mixer counts time at the device's rate, so
+    // the device is opened once more, at that rate as it stands.
+    if (sound && sound->Rate() != rate) {
+      const int obtained = sound->Rate();
+      sound.reset();
+      sound = Open(name, obtained, 0, why);
     }
-    auto sound = std::make_unique<SdlSoundDevice>(registry_, device, have, std::move(mixer));
-    SDL_PauseAudioDevice(device, 0);
+    if (!sound) return nullptr;
+    SDL_PauseAudioDevice(sound->DeviceId(), 0);
     return sound;
   }
 
  private:
+  // The device at the given rate and its period there (PeriodFramesFor); SDL
+  // converts only what the flags do not let it change, and cues are converted once, at load, to
+  // the format it reports.
+  std::unique_ptr<SdlSoundDevice> Open(const char* name, int rate, int allowedChanges,
+                                       std::string& why) {
+    auto mixer = std::make_shared<Mixer>(rate, registry_.CueEndedEvent());
+    mixer->SetDiagnostics(registry_.DiagnosticsOrNull());
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kDeviceChannels;
+    want.samples = static_cast<Uint16>(PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()));
+    want.callback = FillStream;
+    want.userdata = mixer.get();
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, 0, &want, &have, allowedChanges);
+    if (device == 0) {
+      why = std::string("SDL_OpenAudioDevice: ") + SDL_GetError();
+      return nullptr;
+    }
+    return std::make_unique<SdlSoundDevice>(registry_, device, have, std::move(mixer));
+  }
+
   SoundRegistry& registry_;
 };
 
 }  // namespace
 
 std::unique_ptr<SoundRoot> CreateSdlSoundRoot(SoundRegistry& registry, std::string& why) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    why = std::string("SDL_InitSubSystem(SDL_INIT_AUDIO): ") + SDL_GetError();
-    return nullptr;
-  }
+  if (!StartAudioDriver(why)) return nullptr;
   return std::make_unique<SdlSoundRoot>(registry);
 }
 

@@ -11,8 +11,10 @@ namespace platform {
 class Diagnostics;
 class Mixer;
 
-// The device's fixed format. The period is short because a key's cue can sound no sooner than
-// the next callback. 192 frames (8.7 ms) was chosen by measurement on PulseAudio: a key reaches
+// The device's format. kDeviceRate is the rate the period is counted at, and the device's rate
+// only where the sound server reports none of its own (platform/device_rate.h); the period keeps
+// its length in time at any rate. It is short because a key's cue can sound no sooner than the
+// next callback. 192 frames (8.7 ms) was chosen by measurement on PulseAudio: a key reaches
 // the sound server in 15 ms (p95) where 256 frames took 20.5 ms, and 128 frames, at 10.5 ms,
 // cost the bare device a third more CPU again (3.3 % of a core against 2.0 %).
 // On Windows, SDL's DirectSound driver (tried under Wine) ran dry in the middle of cues at 192

@@ -1,17 +1,67 @@
 #!/usr/bin/env bash
 # Measures how quickly the game answers a key, what its waits cost and how much memory it holds,
-# next to the alternatives, on a private X server and PulseAudio null sink; prints the table.
-#   scripts/bench.sh              every section (about ten minutes), as Markdown on stdout
-#   scripts/bench.sh keys onset   only the named sections
+# next to the alternatives, on a private X server and, one after the other in the same run, on
+# each way to a sound server: PulseAudio, PipeWire through SDL's pipewire driver, and PipeWire
+# through pipewire-pulse (SDL's pulseaudio driver). Each has a null sink as the end-to-end tests
+# set it up; one Markdown table per server goes to stdout.
+#   scripts/bench.sh              every section on PulseAudio, keys cpu-wait periods onset on
+#                                 PipeWire (about 25 minutes)
+#   scripts/bench.sh keys onset   only the named sections, on every server
+#   BENCH_PATHS=pipewire scripts/bench.sh ...   only the named ways (pulseaudio pipewire pipewire-pulse)
 # Sections: keys wait-end handler memory cpu-wait cpu-poll periods onset speech
 # (speech: key to the spoken number, per number cue, for every pack in build/packs/, or for the
 # pack folders listed in SPEECH_PACKS)
 set -euo pipefail
+here=$PWD
 cd "$(dirname "$0")/.."
 root=$PWD
 
+# The sections on one server, run by bench/with_sound_server.py with that server's environment.
+if [ "${1:-}" = "--on" ]; then
+  path=$2
+  shift 2
+  cd "$here"  # the folder of cues the run set up
+  figures=$(mktemp)
+  trap 'rm -f "$figures"' EXIT
+  echo "### $path"
+  echo
+  case "$path" in
+    pulseaudio) echo "- $(pulseaudio --version), SDL_AUDIODRIVER=$SDL_AUDIODRIVER" ;;
+    *) echo "- PipeWire $(pipewire --version | sed -n 's/.*libpipewire \([0-9.]*\).*/\1/p' | head -1), $(pactl info | grep -m1 '^Server Name'), SDL_AUDIODRIVER=$SDL_AUDIODRIVER" ;;
+  esac
+  echo "- Sink: $(pactl list short sinks | awk '$2 == "cap" {print $4, $5, $6}')"
+  echo
+  echo "| Figure | Samples | Median | p95 | p99 | Max | Goal | Verdict |"
+  echo "|---|---|---|---|---|---|---|---|"
+  for s in "$@"; do
+    echo "| *load average before the $s section: $(cut -d' ' -f1-3 /proc/loadavg)* | | | | | | | |"
+    case "$s" in
+      onset)
+        players="game,paplay,SDL_mixer"
+        [ "$path" = pulseaudio ] || players="game,paplay,pw-play"
+        ONSET_ONLY=$players /usr/bin/python3 "$root/bench/onset.py" "$root/build" ;;
+      cpu-wait) /usr/bin/python3 "$root/bench/gaps.py" "$root/build/bench/hollenby_bench" cpu-wait ;;
+      speech)
+        packs=("$root"/build/packs/*/)
+        [ -z "${SPEECH_PACKS:-}" ] || read -r -a packs <<<"$SPEECH_PACKS"
+        /usr/bin/python3 "$root/bench/onset.py" "$root/build" --speech "${packs[@]}" ;;
+      *) "$root/build/bench/hollenby_bench" "$s" ;;
+    esac
+  done | tee "$figures"
+  # Waiting against the bare device at the game's own period, on this server.
+  waited=$(awk -F'|' '/getrusage over 3 x 10 s cues \(waited/ {print $4+0}' "$figures")
+  bare=$(awk -F'|' "/the game's period\\): CPU/ {print \$4+0}" "$figures")
+  if [ -n "$waited" ] && [ -n "$bare" ]; then
+    awk -v w="$waited" -v b="$bare" 'BEGIN {
+      r = w / b
+      printf "| Waiting (getrusage, 3 x 10 s) against the bare device at the game'"'"'s period | | x %.2f | | | | <= x 1.1 | %s |\n", r, (r <= 1.1 ? "met" : "**missed**") }'
+  fi
+  echo
+  exit 0
+fi
+
 # What only the benchmarks need: XTest to press keys, SDL_mixer for a comparison.
-scripts/setup.sh
+scripts/setup.sh  # PipeWire, WirePlumber and pipewire-pulse (pw-play) come with the test packages
 bench_packages=(libxtst-dev libsdl2-mixer-dev)
 missing=()
 for p in "${bench_packages[@]}"; do
@@ -28,15 +78,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLLENBY_BENCH=ON >/dev/
 cmake --build build -j "$(nproc)" >/dev/null
 
 sections=("$@")
-[ ${#sections[@]} -gt 0 ] || sections=(keys wait-end handler memory cpu-wait cpu-poll periods onset speech)
+read -r -a paths <<<"${BENCH_PATHS:-pulseaudio pipewire pipewire-pulse}"
 
-# A private desktop: an X server on a free display and a sound server with a null sink.
+# A private X server on a free display; each sound server is started for its turn.
 work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 xvfb_pid=
 cleanup() {
-  pulseaudio -k 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -51,15 +98,7 @@ Xvfb :$n -screen 0 1024x768x24 -nolisten tcp -noreset 2>"$work/xvfb.log" &
 xvfb_pid=$!
 export DISPLAY=:$n
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-unset PULSE_SERVER
-# The end-to-end tests' sound server: a 48 kHz null sink, no real-time or raised priority.
-pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \
-  --realtime=no --high-priority=no --no-cpu-limit \
-  --load="module-null-sink sink_name=cap rate=48000" \
-  --load="module-native-protocol-unix auth-anonymous=1" \
-  --log-target=file:"$XDG_RUNTIME_DIR/pa.log"
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-export SDL_AUDIODRIVER=pulseaudio SDL_VIDEODRIVER=x11
+export SDL_VIDEODRIVER=x11
 
 # The benchmarks play their own tone cues and the game's pack, by bare name, from here.
 mkdir "$work/cues"
@@ -71,20 +110,16 @@ echo
 echo "- Run: $(date -u '+%Y-%m-%d %H:%M UTC'), \`scripts/bench.sh ${*:-}\` at commit $(git -C "$root" rev-parse --short HEAD)"
 echo "- CPU: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1)"
 echo "- Kernel: $(uname -sr)"
-echo "- SDL $(sdl2-config --version), SDL_mixer $(dpkg-query -W -f='${Version}' libsdl2-mixer-dev 2>/dev/null), $(pulseaudio --version), Xvfb $(dpkg-query -W -f='${Version}' xvfb)"
+echo "- SDL $(sdl2-config --version), SDL_mixer $(dpkg-query -W -f='${Version}' libsdl2-mixer-dev 2>/dev/null), Xvfb $(dpkg-query -W -f='${Version}' xvfb)"
 echo "- Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "## Figures"
+echo "## Figures, one table per sound server"
 echo
-echo "| Figure | Samples | Median | p95 | p99 | Max | Goal | Verdict |"
-echo "|---|---|---|---|---|---|---|---|"
-for s in "${sections[@]}"; do
-  case "$s" in
-    onset) /usr/bin/python3 "$root/bench/onset.py" "$root/build" ;;
-    speech)
-      packs=("$root"/build/packs/*/)
-      [ -z "${SPEECH_PACKS:-}" ] || read -r -a packs <<<"$SPEECH_PACKS"
-      /usr/bin/python3 "$root/bench/onset.py" "$root/build" --speech "${packs[@]}" ;;
-    *) "$root/build/bench/hollenby_bench" "$s" ;;
-  esac
+for path in "${paths[@]}"; do
+  on=("${sections[@]}")
+  if [ ${#on[@]} -eq 0 ]; then
+    on=(keys cpu-wait periods onset)
+    [ "$path" = pulseaudio ] && on=(keys wait-end handler memory cpu-wait cpu-poll periods onset speech)
+  fi
+  /usr/bin/python3 "$root/bench/with_sound_server.py" "$path" -- "$root/scripts/bench.sh" --on "$path" "${on[@]}"
 done

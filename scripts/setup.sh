@@ -11,6 +11,8 @@ packages=(
   clang-format                          # scripts/check-format.sh
   xvfb xdotool x11-utils                # a real X server for the end-to-end tests
   pulseaudio pulseaudio-utils           # a real sound server, recorded with parec
+  pipewire pipewire-bin wireplumber     # the other sound server, end to end and in the benchmarks
+  pipewire-pulse dbus                   #   with its PulseAudio service and WirePlumber's session bus
   python3 python3-numpy sox             # the end-to-end harness and its decoding
   desktop-file-utils appstream          # validate the desktop entry and the metainfo
   dpkg-dev file                         # the .deb's dependencies (dpkg-shlibdeps, file) and their check

@@ -15,6 +15,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from hollenby_e2e.scenarios import SCENARIOS  # noqa: E402
 from hollenby_e2e.session import Config  # noqa: E402
+from hollenby_e2e.sound_server import PATHS  # noqa: E402
 from hollenby_e2e.waiting import Failure  # noqa: E402
 
 
@@ -44,6 +45,11 @@ def main() -> int:
     parser.add_argument("--reference", default=os.environ.get("HOLLENBY_E2E_REFERENCE"),
                         help="the command that starts the reference player (default: "
                              "$HOLLENBY_E2E_REFERENCE, else BUILD_DIR/tests/e2e/reference_player)")
+    parser.add_argument("--path", choices=PATHS, default=os.environ.get("HOLLENBY_E2E_PATH", "pulseaudio"),
+                        help="the sound server and SDL's audio driver: pulseaudio (both), pipewire "
+                             "(the game's own choice of driver, the reference player's pipewire "
+                             "driver) or pipewire-pulse (SDL's pulseaudio driver through "
+                             "PipeWire) (default: $HOLLENBY_E2E_PATH, else pulseaudio)")
     parser.add_argument("--out", help="where each scenario leaves its recording, timeline and logs "
                                       "(default: BUILD_DIR/tests/e2e/out)")
     parser.add_argument("--startup-dropout-ms", type=float,
@@ -62,14 +68,18 @@ def main() -> int:
         parser.error(f"unknown scenario {args.scenario!r}; --list shows them")
 
     build = Path(args.build_dir)
-    audio_driver = os.environ.get("HOLLENBY_E2E_AUDIODRIVER", "pulseaudio")
+    server, game_driver, reference_driver = PATHS[args.path]
+    if "HOLLENBY_E2E_AUDIODRIVER" in os.environ:  # for both programs; empty leaves it unset
+        game_driver = reference_driver = os.environ["HOLLENBY_E2E_AUDIODRIVER"] or None
     config = Config(
         game=command(args.game or str(build / "hollenby"), "game"),
         reference=command(args.reference or str(build / "tests/e2e/reference_player"), "reference"),
         out_dir=Path(args.out or build / "tests/e2e/out").resolve(),
         time_scale=args.time_scale,
         startup_dropout_ms=args.startup_dropout_ms,
-        audio_driver=audio_driver or None,
+        audio_driver=game_driver,
+        reference_driver=reference_driver,
+        sound_server=server,
         speech_pack=Path(os.environ.get("HOLLENBY_E2E_SPEECH_PACK") or build / "cues").resolve(),
     )
 

@@ -11,6 +11,8 @@
 
 #include "core/cue_catalogue.h"
 #include "tests/robust/cue_fixtures.h"
+#include "tests/robust/pipe_capture.h"
+#include "tests/support/test_support.h"
 
 namespace fixtures {
 
@@ -42,6 +44,19 @@ void Rig::Start() {
        {core::CueName(core::kWelcomeCue), core::CueName(core::kSelectedCue), core::NumberCue(1)})
     if (!std::filesystem::exists(cue)) WriteFile(cue, SilentWav());
   form_->Load();
+}
+
+std::vector<std::int16_t> PlayedThroughDisk(const std::string& folder, const std::string& name) {
+  const std::string out = folder + "/out.raw";
+  UseHeadlessSdl(out, 0);
+  PipeCapture capture(out);
+  {
+    WorkingDirectory cwd(folder);
+    Rig rig;
+    rig.Start();  // silent start-up cues
+    rig.Form().PlayCue(name, 0, true);
+  }  // the device closes, and with it the pipe
+  return capture.Finish();
 }
 
 std::uint32_t PlayingDeviceId() {

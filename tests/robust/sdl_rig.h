@@ -43,6 +43,11 @@ class Rig final {
   std::unique_ptr<shell::Form1> form_;
 };
 
+// Plays the cue file called name in folder, waited, through a Rig on the disk driver (pointed at
+// a named pipe in folder) and returns every sample the device played, the silence before and
+// after left out.
+std::vector<std::int16_t> PlayedThroughDisk(const std::string& folder, const std::string& name);
+
 // SDL's id of the one open output device, found by its status; 0 when none plays.
 std::uint32_t PlayingDeviceId();
 

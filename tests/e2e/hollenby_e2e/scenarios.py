@@ -12,6 +12,7 @@ from .play import (WIN_CUES, escape_and_end, guess, hint_after, lost_after, numb
                    play_again, select, start_game_and_wait, won_after)
 from .session import GAME_SIZE, GAME_TITLE, Session
 from .speech import wait_audible, wait_quiet
+from .stream_scenario import stream_at_sink_rate
 from .waiting import Failure, wait_until
 from .xserver import SCREEN
 
@@ -447,4 +448,5 @@ SCENARIOS = {
     "sink_unloaded": Scenario(sink_unloaded),
     "latency": Scenario(latency_against_reference),
     "key_to_speech": Scenario(key_to_speech),
+    "stream_at_sink_rate": Scenario(stream_at_sink_rate),
 }

@@ -13,7 +13,7 @@ from . import tone_pack
 from .checks import EARLY
 from .decoder import Decoder, decode
 from .processes import ProcessSet
-from .sound_server import SoundServer
+from .sound_server import FOREIGN, SERVERS
 from .waiting import Failure, wait_until
 from .window_maps import WindowMaps
 from .xserver import XServer
@@ -29,7 +29,9 @@ class Config:
     out_dir: Path
     time_scale: float = 1.0  # stretches every wait, for slow hosts
     startup_dropout_ms: float = 0.0  # how much of the first cue the sound start may swallow
-    audio_driver: str | None = "pulseaudio"  # SDL_AUDIODRIVER for the programs; None: unset
+    audio_driver: str | None = "pulseaudio"  # SDL_AUDIODRIVER for the game; None: unset
+    reference_driver: str | None = "pulseaudio"  # and for the reference player
+    sound_server: str = "pulseaudio"  # which kind of server (sound_server.SERVERS)
     speech_pack: Path | None = None  # a spoken pack as built, for the key to speech figure
 
 
@@ -97,7 +99,8 @@ class Session:
         try:
             self.x = XServer(self.processes, self.out, config.time_scale)
             if with_sound_server:
-                self.sound = SoundServer(self.processes, self.workdir, self.out, config.time_scale)
+                self.sound = SERVERS[config.sound_server](self.processes, self.workdir, self.out,
+                                                          config.time_scale)
                 self.recorder = self.sound.record(self.out, config.time_scale)
         except BaseException:
             self.close()
@@ -129,15 +132,16 @@ class Session:
         return tone_pack.write_pack(folder, leave_out)
 
     def start(self, label: str, argv: list[str], cwd: Path, sound_reachable: bool = True) -> Program:
-        env = dict(os.environ)
+        env = {k: v for k, v in os.environ.items() if k not in FOREIGN and k != "SDL_AUDIODRIVER"}
         env.update(self.x.env)
         if sound_reachable:
             env.update(self.sound.env)
         else:
             env["XDG_RUNTIME_DIR"] = str(self.workdir)
             env["PULSE_SERVER"] = f"unix:{self.workdir}/no-sound-server/native"
-        if self.config.audio_driver is not None:
-            env["SDL_AUDIODRIVER"] = self.config.audio_driver
+        driver = self.config.audio_driver if label == "game" else self.config.reference_driver
+        if driver is not None:
+            env["SDL_AUDIODRIVER"] = driver
         stderr_path = self.out / f"{label}.stderr"
         with open(stderr_path, "wb") as err:
             started = self.processes.start(label, argv, cwd=cwd, env=env,

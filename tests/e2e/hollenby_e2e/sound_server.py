@@ -1,8 +1,12 @@
-"""A PulseAudio server of the scenario's own, in a private runtime directory, whose only sink is
-a null sink; and parec recording what that sink plays."""
+"""A sound server of the scenario's own, in a private runtime directory, whose only sink is a
+null sink called "cap"; and parec recording what that sink plays. Two kinds: PulseAudio, and
+PipeWire with WirePlumber and pipewire-pulse (which serves parec and pactl, and the programs
+that use SDL's pulseaudio driver)."""
 
 import os
+import re
 import subprocess
+from dataclasses import dataclass
 from pathlib import Path
 
 from .recorder import Recorder
@@ -10,36 +14,80 @@ from .tone_pack import RATE
 from .waiting import Failure, wait_until
 
 SINK = "cap"
+SINK_RATE = 48000
+
+# The null sink as a PipeWire drop-in; WirePlumber makes it the default, being the only sink.
+PIPEWIRE_NULL_SINK = """context.objects = [
+    { factory = adapter
+        args = {
+            factory.name     = support.null-audio-sink
+            node.name        = "%s"
+            node.description = "Null capture sink"
+            media.class      = "Audio/Sink"
+            audio.position   = [ FL FR ]
+            monitor.channel-volumes = true
+            object.linger    = true
+        }
+    }
+]
+""" % SINK
+
+# Variables through which a program could find another sound server than the scenario's.
+FOREIGN = ("PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR", "PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS")
+
+
+@dataclass(frozen=True)
+class Stream:
+    """A program's playback stream as the server lists it."""
+    rate: int  # the samples per second it hands the server
+    properties: dict
+
+
+def parse_sink_inputs(listing: str) -> list[Stream]:
+    """The streams in `pactl list sink-inputs` output (PulseAudio's or pipewire-pulse's)."""
+    streams = []
+    for block in re.split(r"^Sink Input #\d+$", listing, flags=re.M)[1:]:
+        rate = re.search(r"^\s*Sample Specification: \S+ \d+ch (\d+)Hz$", block, flags=re.M)
+        properties = dict(re.findall(r'^\s*([\w.-]+) = "(.*)"$', block, flags=re.M))
+        streams.append(Stream(int(rate.group(1)) if rate else 0, properties))
+    return streams
 
 
 class SoundServer:
+    """What both kinds share: the private directories, pactl, parec and the client environment."""
+
+    kind = ""
+
     def __init__(self, processes, workdir: Path, log_dir: Path, time_scale: float):
-        self.runtime = workdir / "pulse-runtime"
+        self._processes = processes
+        self._log_dir = log_dir
+        self._time_scale = time_scale
+        self.runtime = workdir / "sound-runtime"
         self.runtime.mkdir(mode=0o700)
         self.socket = self.runtime / "pulse" / "native"
+        self._home = workdir / "sound-home"  # the servers' own state, and their tools', stays in here
+        self._home.mkdir()
         # What a program needs to reach this server and no other.
         self.env = {"XDG_RUNTIME_DIR": str(self.runtime), "PULSE_SERVER": f"unix:{self.socket}"}
-        self._home = str(workdir)  # the server's own state, and its tools', stays in here
-        log = log_dir / "pulseaudio.log"
-        self.server = processes.start("pulseaudio", [
-            "pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
-            "--disallow-exit", "--realtime=no", "--high-priority=no", "--no-cpu-limit",
-            f"--load=module-null-sink sink_name={SINK} rate=48000",
-            "--load=module-native-protocol-unix auth-anonymous=1",
-            f"--log-target=file:{log}",
-        ], env=self.client_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(self._ready, 20 * time_scale, "the sound server to answer",
-                   give_up=lambda: not self.server.running())
-        self._processes = processes
+        self.server = None
 
     def client_env(self) -> dict:
-        env = dict(os.environ)
+        env = {k: v for k, v in os.environ.items() if k not in FOREIGN}
         env.update(self.env)
-        env["HOME"] = self._home
+        env["HOME"] = str(self._home)
+        env["XDG_CONFIG_HOME"] = str(self._home / ".config")
+        env["XDG_STATE_HOME"] = str(self._home / ".local/state")
+        env["XDG_DATA_HOME"] = str(self._home / ".local/share")
         return env
 
-    def _ready(self) -> bool:
-        return self.pactl("info", check=False).returncode == 0
+    def _start(self, name: str, argv: list[str], env: dict | None = None):
+        with open(self._log_dir / f"{name}.log", "wb") as log:
+            return self._processes.start(name, argv, env=env or self.client_env(),
+                                         stdout=log, stderr=subprocess.STDOUT)
+
+    def _wait(self, condition, what: str, started):
+        wait_until(condition, 20 * self._time_scale, what, give_up=lambda: not started.running(),
+                   explain=lambda: f"{started.name} ended with status {started.status}")
 
     def pactl(self, *args: str, check: bool = True) -> subprocess.CompletedProcess:
         done = subprocess.run(["pactl", *args], env=self.client_env(), capture_output=True,
@@ -47,6 +95,12 @@ class SoundServer:
         if check and done.returncode != 0:
             raise Failure(f"pactl {' '.join(args)} failed: {done.stderr.strip()}")
         return done
+
+    def _pactl_answers(self) -> bool:
+        return self.pactl("info", check=False).returncode == 0
+
+    def playback_streams(self) -> list[Stream]:
+        return parse_sink_inputs(self.pactl("list", "sink-inputs").stdout)
 
     def record(self, log_dir: Path, time_scale: float) -> Recorder:
         """Starts recording the sink; returns once the recording's clock is known."""
@@ -60,13 +114,79 @@ class SoundServer:
                    give_up=recorder.ended, explain=lambda: f"parec ended with status {parec.status}")
         return recorder
 
-    def unload_sink(self):
-        modules = self.pactl("list", "short", "modules").stdout.splitlines()
-        index = next(line.split()[0] for line in modules if "module-null-sink" in line)
-        self.pactl("unload-module", index)
-
     def kill(self):
         """Kills the server outright, as a crash would."""
         self.server.kill()
         if not self.server.wait_end(5):
             raise Failure("the sound server did not die")
+
+
+class PulseAudioServer(SoundServer):
+    kind = "pulseaudio"
+
+    def __init__(self, processes, workdir: Path, log_dir: Path, time_scale: float):
+        super().__init__(processes, workdir, log_dir, time_scale)
+        log = log_dir / "pulseaudio.log"
+        self.server = processes.start("pulseaudio", [
+            "pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
+            "--disallow-exit", "--realtime=no", "--high-priority=no", "--no-cpu-limit",
+            f"--load=module-null-sink sink_name={SINK} rate={SINK_RATE}",
+            "--load=module-native-protocol-unix auth-anonymous=1",
+            f"--log-target=file:{log}",
+        ], env=self.client_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._wait(self._pactl_answers, "the sound server to answer", self.server)
+
+    def unload_sink(self):
+        modules = self.pactl("list", "short", "modules").stdout.splitlines()
+        index = next(line.split()[0] for line in modules if "module-null-sink" in line)
+        self.pactl("unload-module", index)
+
+
+class PipeWireServer(SoundServer):
+    """PipeWire, WirePlumber and pipewire-pulse on a session bus of their own (WirePlumber wants
+    one); the programs under test are kept off that bus."""
+
+    kind = "pipewire"
+
+    def __init__(self, processes, workdir: Path, log_dir: Path, time_scale: float):
+        super().__init__(processes, workdir, log_dir, time_scale)
+        conf = self._home / ".config" / "pipewire" / "pipewire.conf.d"
+        conf.mkdir(parents=True)
+        (conf / "null-sink.conf").write_text(PIPEWIRE_NULL_SINK)
+        bus = f"unix:path={self.runtime}/bus"
+        self._bus = self._start("dbus-daemon", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                                f"--address={bus}"])
+        self._wait(lambda: (self.runtime / "bus").exists(), "the session bus", self._bus)
+        daemons = self.client_env()
+        daemons["DBUS_SESSION_BUS_ADDRESS"] = bus
+        self.server = self._start("pipewire", ["pipewire"], daemons)
+        self._wait(lambda: (self.runtime / "pipewire-0").exists(), "PipeWire's socket", self.server)
+        self._session = self._start("wireplumber", ["wireplumber"], daemons)
+        self._pulse = self._start("pipewire-pulse", ["pipewire-pulse"], daemons)
+        self._wait(self._sink_is_default, "pipewire-pulse to offer the null sink", self._pulse)
+
+    def _sink_is_default(self) -> bool:
+        info = self.pactl("info", check=False)
+        return info.returncode == 0 and f"Default Sink: {SINK}" in info.stdout.splitlines()
+
+    def pw_cli(self, *args: str) -> str:
+        done = subprocess.run(["pw-cli", *args], env=self.client_env(), capture_output=True,
+                              text=True, timeout=10)
+        if done.returncode != 0:
+            raise Failure(f"pw-cli {' '.join(args)} failed: {done.stderr.strip()}")
+        return done.stdout
+
+    def unload_sink(self):
+        """Destroys the null sink's node, as unplugging the only output would."""
+        self.pw_cli("destroy", SINK)
+
+
+SERVERS = {server.kind: server for server in (PulseAudioServer, PipeWireServer)}
+
+# The ways to a sound server a program can take: the server, and SDL_AUDIODRIVER for the game and
+# for the reference player (None: unset, so the game chooses its driver itself).
+PATHS = {
+    "pulseaudio": ("pulseaudio", "pulseaudio", "pulseaudio"),
+    "pipewire": ("pipewire", None, "pipewire"),
+    "pipewire-pulse": ("pipewire", "pulseaudio", "pulseaudio"),
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Gaps heard in long cues: records the null sink's monitor while a command plays them (the
+benchmark's CPU section plays three waited 10 s tones), passes the command's output through, and
+prints a table row with the silences found inside each tone as the sink played it.
+
+usage: gaps.py COMMAND [ARGS...]   (needs the sound server of scripts/bench.sh)
+"""
+import subprocess
+import sys
+
+import numpy as np
+
+from onset import RATE, Recorder
+
+LOUD = 2000            # the benchmark's tone is a 1 kHz cosine at 16,000
+GAP = int(0.002 * RATE)  # quieter than that for 2 ms inside a tone: the stream ran dry
+CUE = 10.0             # seconds of tone in each cue
+ALMOST = 0.1           # a cue may lose this much and still be told from the next
+
+
+def cues(x):
+    """The gaps inside each 10 s cue. The cues follow each other with only a short silence, as
+    short as a gap; a silence counts as the end of a cue once nearly its whole length has sounded
+    since the last end (a sink fills a gap with silence and plays what came late after it)."""
+    loud = np.flatnonzero(np.abs(x.astype(np.int32)) > LOUD)
+    if loud.size == 0:
+        return []
+    silences = np.flatnonzero(np.diff(loud) > GAP)
+    starts = np.concatenate(([loud[0]], loud[silences + 1]))
+    ends = np.concatenate((loud[silences], [loud[-1]]))
+    found, sounded, gaps = [], 0.0, 0
+    for start, end in zip(starts, ends):
+        sounded += (end - start + 1) / RATE
+        if sounded >= CUE - ALMOST:
+            found.append(gaps)
+            sounded, gaps = 0.0, 0
+        else:
+            gaps += 1
+    return found  # a cut-short last stretch is no cue
+
+
+def main():
+    recorder = Recorder()
+    try:
+        done = subprocess.run(sys.argv[1:])
+    finally:
+        recorder.stop()
+    gaps = cues(recorder.samples())
+    each = ", ".join(str(g) for g in gaps)
+    met = len(gaps) > 0 and sum(gaps) == 0
+    print(f"| Gaps heard inside the 10 s cues at the sink (2 ms or more) | {len(gaps)} cues | {sum(gaps)} "
+          f"({each}) | | | | 0 in a 10 s cue on an idle machine | {'met' if met else '**missed**'} |")
+    return done.returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())

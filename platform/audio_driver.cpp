@@ -1,0 +1,83 @@
+// The choice of SDL's audio driver, and the look for a running PipeWire server behind it.
+#include "platform/audio_driver.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace platform {
+
+namespace {
+
+const char* NonEmpty(const char* value) { return value != nullptr && *value != '\0' ? value : nullptr; }
+
+// SDL_AUDIODRIVER as the player set it, in the environment or as SDL's hint.
+bool PlayerNamedADriver() { return NonEmpty(SDL_GetHint(SDL_HINT_AUDIODRIVER)) != nullptr; }
+
+}  // namespace
+
+std::string PipeWireSocketPath(const EnvironmentLookup& environment) {
+  const char* remote = NonEmpty(environment("PIPEWIRE_REMOTE"));
+  std::string path;
+  if (remote != nullptr && remote[0] == '/') {
+    path = remote;
+  } else {
+    const char* folder = NonEmpty(environment("PIPEWIRE_RUNTIME_DIR"));
+    if (folder == nullptr) folder = NonEmpty(environment("XDG_RUNTIME_DIR"));
+    if (folder == nullptr) return {};
+    path = std::string(folder) + "/" + (remote != nullptr ? remote : "pipewire-0");
+  }
+#ifndef _WIN32
+  // Anything longer cannot be a socket's address: connecting to it would reach another path.
+  if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return {};
+#endif
+  return path;
+}
+
+bool PipeWireRunning(const EnvironmentLookup& environment) {
+#ifdef _WIN32
+  (void)environment;
+  return false;
+#else
+  const std::string path = PipeWireSocketPath(environment);
+  if (path.empty()) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  // A server whose backlog is full is running all the same; it would take the connection later.
+  const bool listening = connected == 0 || errno == EAGAIN || errno == EINPROGRESS;
+  ::close(fd);
+  return listening;
+#endif
+}
+
+bool StartAudioDriver(std::string& why) {
+  const bool tryPipeWire =
+      !PlayerNamedADriver() && PipeWireRunning([](const char* name) { return std::getenv(name); });
+  if (tryPipeWire) {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire");
+    const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    // Unset again, so that the next start looks afresh and never takes this for the player's.
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (started) return true;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    why = std::string("SDL_InitSubSystem(SDL_INIT_AUDIO): ") + SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

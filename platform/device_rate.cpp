@@ -1,0 +1,70 @@
+// Finding the sound server's rate through SDL, which asks PipeWire, PulseAudio, WASAPI and
+// DirectSound for their device's own format.
+#include "platform/device_rate.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/sdl_audio.h"
+
+namespace platform {
+
+namespace {
+
+constexpr long kLowestRate = 8000;
+constexpr long kHighestRate = 192000;
+
+bool InRange(long rate) { return rate >= kLowestRate && rate <= kHighestRate; }
+
+// The whole text must be the number: "48k" or "48000x" is not a rate.
+int PlayersRate() {
+  const char* text = SDL_getenv("SDL_AUDIO_FREQUENCY");
+  if (text == nullptr || *text == '\0') return 0;
+  errno = 0;
+  char* end = nullptr;
+  const long rate = std::strtol(text, &end, 10);
+  return errno == 0 && *end == '\0' && InRange(rate) ? static_cast<int>(rate) : 0;
+}
+
+int ReportedRate(const char* deviceName) {
+  SDL_AudioSpec spec{};
+  if (deviceName == nullptr || *deviceName == '\0') {
+    char* name = nullptr;
+    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) != 0) return 0;
+    SDL_free(name);
+    return InRange(spec.freq) ? spec.freq : 0;
+  }
+  const int count = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < count; ++i) {
+    const char* name = SDL_GetAudioDeviceName(i, 0);
+    if (name != nullptr && std::strcmp(name, deviceName) == 0 && SDL_GetAudioDeviceSpec(i, 0, &spec) == 0)
+      return InRange(spec.freq) ? spec.freq : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int DeviceRateFor(const char* deviceName) {
+  if (const int rate = PlayersRate(); rate != 0) return rate;
+  if (const int rate = ReportedRate(deviceName); rate != 0) return rate;
+  return kDeviceRate;
+}
+
+int PeriodFramesAt(int rate) {
+  const long long scaled = static_cast<long long>(kDevicePeriodFrames) * rate;
+  return static_cast<int>((scaled + kDeviceRate / 2) / kDeviceRate);
+}
+
+int PeriodFramesFor(int rate, const char* driver) {
+  const int frames = PeriodFramesAt(rate);
+  if (driver == nullptr || std::strcmp(driver, "pipewire") != 0) return frames;
+  int power = 1;
+  while (power * 2 <= frames) power *= 2;
+  return power;
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// The rate the sound device is opened at: the rate the sound server runs at, so that it passes
+// the game's samples straight through instead of resampling every period; each cue is converted
+// to it once, at load.
+#pragma once
+
+namespace platform {
+
+// SDL_AUDIO_FREQUENCY when the player set it to a rate in range; else the rate SDL reports for
+// the named output device (null or empty: the default one); else kDeviceRate. SDL's audio
+// subsystem must be running.
+int DeviceRateFor(const char* deviceName);
+
+// The device period in frames at that rate: as long in time as kDevicePeriodFrames at
+// kDeviceRate, so that a key waits as long for the next callback whatever the rate.
+int PeriodFramesAt(int rate);
+
+// The period for SDL's audio driver of that name (SDL_GetCurrentAudioDriver()). PipeWire runs
+// its graph in cycles of a power of two frames, and SDL 2.26's pipewire driver hands over one
+// period per cycle: a period off that grid leaves part of many cycles empty, heard as gaps (105
+// in 30 s at 418 frames against 17 at 256, in one run on a loaded machine). There it is the power
+// of two at or below PeriodFramesAt, so that a key never waits longer than elsewhere.
+int PeriodFramesFor(int rate, const char* driver);
+
+}  // namespace platform

@@ -1,0 +1,118 @@
+// The device opens at the sound server's rate and each cue is converted to it once, at load: the
+// disk driver, which takes the rate it is asked for, is asked through SDL_AUDIO_FREQUENCY (the
+// player's setting, which wins over the rate a server reports), and what it played is compared
+// with the cue.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/cue_file.h"
+#include "platform/device_rate.h"
+#include "platform/sdl_audio.h"
+#include "tests/robust/cue_fixtures.h"
+#include "tests/robust/pipe_capture.h"
+#include "tests/robust/sdl_rig.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+TEST(DeviceRate, ThePeriodKeepsItsLengthInTime) {
+  struct Case {
+    int rate;
+    int frames;
+  } const cases[] = {{22050, 192}, {44100, 384}, {48000, 418}, {96000, 836}, {8000, 70}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    EXPECT_EQ(platform::PeriodFramesAt(c.rate), c.frames);
+  }
+}
+
+TEST(DeviceRate, OnPipeWireThePeriodIsAPowerOfTwoNoLonger) {
+  struct Case {
+    int rate;
+    const char* driver;
+    int frames;
+  } const cases[] = {{48000, "pipewire", 256},   {48000, "pulseaudio", 418}, {48000, nullptr, 418},
+                     {44100, "pipewire", 256},   {96000, "pipewire", 512},   {22050, "pipewire", 128},
+                     {22050, "pulseaudio", 192}, {48000, "pipewire2", 418}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " " + (c.driver ? c.driver : "(none)"));
+    EXPECT_EQ(platform::PeriodFramesFor(c.rate, c.driver), c.frames);
+  }
+}
+
+TEST(DeviceRate, ThePlayersRateWinsWhenItIsOne) {
+  fixtures::TempDir dir;
+  fixtures::UseHeadlessSdl(dir / "out.raw", 0);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  struct Case {
+    const char* setting;  // null: unset
+    int rate;
+  } const cases[] = {
+      {nullptr, platform::kDeviceRate},  // the disk driver reports no rate of its own
+      {"48000", 48000}, {"44100", 44100}, {"8000", 8000}, {"192000", 192000},
+      {"", platform::kDeviceRate},        {"48k", platform::kDeviceRate},
+      {"48000 ", platform::kDeviceRate},  {"0", platform::kDeviceRate},
+      {"-48000", platform::kDeviceRate},  {"7999", platform::kDeviceRate},
+      {"192001", platform::kDeviceRate},  {"99999999999999999999", platform::kDeviceRate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "(unset)");
+    if (c.setting)
+      ::setenv("SDL_AUDIO_FREQUENCY", c.setting, 1);
+    else
+      ::unsetenv("SDL_AUDIO_FREQUENCY");
+    EXPECT_EQ(platform::DeviceRateFor(nullptr), c.rate);
+  }
+  ::unsetenv("SDL_AUDIO_FREQUENCY");
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// What the game's own device played of cue.wav on the disk driver asked for the given rate.
+std::vector<std::int16_t> PlayedAt(const fixtures::TempDir& dir, const char* rate) {
+  ::setenv("SDL_AUDIO_FREQUENCY", rate, 1);
+  auto played = fixtures::PlayedThroughDisk(dir.path(), "cue.wav");
+  ::unsetenv("SDL_AUDIO_FREQUENCY");
+  return played;
+}
+
+TEST(DeviceRate, ACueAtTheDevicesRatePlaysItsOwnSamples) {
+  fixtures::TempDir dir;
+  fixtures::WavSpec spec;
+  spec.channels = 2;
+  spec.rate = 48000;
+  ASSERT_TRUE(fixtures::WriteFile(dir / "cue.wav", fixtures::Wav(spec)));
+  const fixtures::Bytes bytes = fixtures::Samples(spec);
+  std::vector<std::int16_t> file(bytes.size() / sizeof(std::int16_t));
+  std::memcpy(file.data(), bytes.data(), bytes.size());
+
+  const auto played = PlayedAt(dir, "48000");
+  ASSERT_EQ(played.size(), fixtures::Trimmed(file).size()) << "as many samples as the file: no resampling";
+  EXPECT_TRUE(played == fixtures::Trimmed(file));
+}
+
+TEST(DeviceRate, ACueAtAnotherRateIsConvertedOnceToTheDevicesRate) {
+  fixtures::TempDir dir;
+  fixtures::WavSpec spec;  // 22,050 Hz mono, a quarter of a second
+  ASSERT_TRUE(fixtures::WriteFile(dir / "cue.wav", fixtures::Wav(spec)));
+  SDL_AudioSpec device{};
+  device.freq = 48000;
+  device.format = AUDIO_S16SYS;
+  device.channels = platform::kDeviceChannels;
+  std::vector<std::int16_t> converted;
+  std::string why;
+  ASSERT_TRUE(platform::LoadCueFrames(dir / "cue.wav", device, converted, why)) << why;
+  const double seconds = static_cast<double>(fixtures::FramesOf(spec)) / spec.rate;
+  ASSERT_NEAR(static_cast<double>(converted.size()) / 2, seconds * 48000, 2) << "48,000 frames a second";
+
+  const auto played = PlayedAt(dir, "48000");
+  ASSERT_EQ(played.size(), fixtures::Trimmed(converted).size());
+  EXPECT_TRUE(played == fixtures::Trimmed(converted)) << "the cue as converted at load, untouched after";
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// Which SDL audio driver the game starts on: the player's SDL_AUDIODRIVER always; else SDL's
+// pipewire driver when a PipeWire server runs; else SDL's own order. And how it finds the server.
+#include "platform/audio_driver.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using Environment = std::map<std::string, std::string>;
+
+platform::EnvironmentLookup LookupIn(const Environment& environment) {
+  return [&environment](const char* name) -> const char* {
+    const auto found = environment.find(name);
+    return found == environment.end() ? nullptr : found->second.c_str();
+  };
+}
+
+TEST(PipeWireSocket, IsFoundWhereLibpipewireLooks) {
+  const std::string tooLong = "/" + std::string(sizeof(sockaddr_un{}.sun_path), 'x');
+  struct Case {
+    const char* what;
+    Environment environment;
+    std::string path;
+  } const cases[] = {
+      {"nothing set", {}, ""},
+      {"the runtime folder", {{"XDG_RUNTIME_DIR", "/run/user/7"}}, "/run/user/7/pipewire-0"},
+      {"PipeWire's own runtime folder first",
+       {{"PIPEWIRE_RUNTIME_DIR", "/pw"}, {"XDG_RUNTIME_DIR", "/run/user/7"}}, "/pw/pipewire-0"},
+      {"another remote by name", {{"XDG_RUNTIME_DIR", "/run/user/7"}, {"PIPEWIRE_REMOTE", "pipewire-1"}},
+       "/run/user/7/pipewire-1"},
+      {"a remote by absolute path, no runtime folder needed", {{"PIPEWIRE_REMOTE", "/srv/pw.sock"}},
+       "/srv/pw.sock"},
+      {"empty values count as unset", {{"XDG_RUNTIME_DIR", ""}, {"PIPEWIRE_REMOTE", ""}}, ""},
+      {"too long for a socket address", {{"PIPEWIRE_REMOTE", tooLong}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(platform::PipeWireSocketPath(LookupIn(c.environment)), c.path);
+  }
+}
+
+// A socket file at path, listening or (once closed) stale.
+int ListenAt(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 1) != 0)
+    return -1;
+  return fd;
+}
+
+TEST(PipeWireRunning, OnlyASocketSomeoneListensOnCounts) {
+  fixtures::TempDir dir;
+  const Environment environment = {{"XDG_RUNTIME_DIR", dir.path()}};
+  const auto lookup = LookupIn(environment);
+  EXPECT_FALSE(platform::PipeWireRunning(lookup)) << "no socket";
+
+  std::ofstream(dir / "pipewire-0") << "not a socket";
+  EXPECT_FALSE(platform::PipeWireRunning(lookup)) << "a plain file";
+  ASSERT_EQ(::unlink((dir / "pipewire-0").c_str()), 0);
+
+  const int listening = ListenAt(dir / "pipewire-0");
+  ASSERT_GE(listening, 0);
+  EXPECT_TRUE(platform::PipeWireRunning(lookup)) << "a listening socket";
+  ::close(listening);
+  EXPECT_FALSE(platform::PipeWireRunning(lookup)) << "the socket a dead server left behind";
+}
+
+// Sets environment variables for one test and puts back what was there.
+class EnvironmentScope {
+ public:
+  EnvironmentScope(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = ::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      if (value != nullptr)
+        ::setenv(name, value, 1);
+      else
+        ::unsetenv(name);
+    }
+  }
+  ~EnvironmentScope() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+  }
+  EnvironmentScope(const EnvironmentScope&) = delete;
+  EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A PipeWire daemon of the test's own, in a private runtime folder; SDL's pipewire driver starts
+// on it (it needs no sink for that). Ended with SIGTERM, then waited for.
+class PipeWireDaemon {
+ public:
+  explicit PipeWireDaemon(const std::string& dir) {
+    const std::string runtime = "XDG_RUNTIME_DIR=" + dir, home = "HOME=" + dir,
+                      config = "XDG_CONFIG_HOME=" + dir + "/config";
+    char* const env[] = {const_cast<char*>(runtime.c_str()), const_cast<char*>(home.c_str()),
+                         const_cast<char*>(config.c_str()), nullptr};
+    char* const argv[] = {const_cast<char*>("pipewire"), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "pipewire", &actions, nullptr, argv, env) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~PipeWireDaemon() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  PipeWireDaemon(const PipeWireDaemon&) = delete;
+  PipeWireDaemon& operator=(const PipeWireDaemon&) = delete;
+
+  // Waits, bounded, until the daemon listens on its socket.
+  bool WaitListening(const platform::EnvironmentLookup& lookup) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+      if (platform::PipeWireRunning(lookup)) return true;
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return false;  // it died
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// The driver the game's start-up lands on, or "" when none starts; SDL is left as it was.
+std::string DriverChosen() {
+  std::string why;
+  if (!platform::StartAudioDriver(why)) return "";
+  std::string driver = SDL_GetCurrentAudioDriver();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return driver;
+}
+
+// What SDL picks by itself, with no help.
+std::string SdlsOwnDriver() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return "";
+  std::string driver = SDL_GetCurrentAudioDriver();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return driver;
+}
+
+class AudioDriverChoice : public ::testing::Test {
+ protected:
+  fixtures::TempDir dir_;
+  // No sound server can be reached but the test's own PipeWire.
+  EnvironmentScope environment_{{"XDG_RUNTIME_DIR", dir_.path().c_str()},
+                                {"PULSE_SERVER", "unix:/nonexistent/pulse/native"},
+                                {"PIPEWIRE_REMOTE", nullptr},
+                                {"PIPEWIRE_RUNTIME_DIR", nullptr},
+                                {"SDL_AUDIODRIVER", nullptr},
+                                {"SDL_DISKAUDIOFILE", "/dev/null"}};
+  const Environment lookupEnvironment_{{"XDG_RUNTIME_DIR", dir_.path()}};
+};
+
+TEST_F(AudioDriverChoice, WithoutPipeWireSdlsOwnOrderStands) {
+  ASSERT_FALSE(platform::PipeWireRunning(LookupIn(lookupEnvironment_)));
+  EXPECT_EQ(DriverChosen(), SdlsOwnDriver());
+  EXPECT_NE(DriverChosen(), "pipewire");
+}
+
+TEST_F(AudioDriverChoice, ARunningPipeWireGetsSdlsPipewireDriver) {
+  ASSERT_NE(SdlsOwnDriver(), "pipewire") << "SDL would have chosen it anyway: nothing to show";
+  PipeWireDaemon daemon(dir_.path());
+  ASSERT_TRUE(daemon.WaitListening(LookupIn(lookupEnvironment_))) << "pipewire did not start";
+  EXPECT_EQ(DriverChosen(), "pipewire");
+  EXPECT_EQ(SDL_GetHint(SDL_HINT_AUDIODRIVER), nullptr) << "the choice must not stay behind as a setting";
+}
+
+TEST_F(AudioDriverChoice, ThePlayersSettingWinsOverARunningPipeWire) {
+  PipeWireDaemon daemon(dir_.path());
+  ASSERT_TRUE(daemon.WaitListening(LookupIn(lookupEnvironment_))) << "pipewire did not start";
+  {
+    EnvironmentScope players{{"SDL_AUDIODRIVER", "disk"}};
+    EXPECT_EQ(DriverChosen(), "disk") << "from the environment";
+  }
+  ASSERT_EQ(SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy"), SDL_TRUE);
+  EXPECT_EQ(DriverChosen(), "dummy") << "as SDL's hint";
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+}
+
+TEST_F(AudioDriverChoice, TheSocketADeadServerLeftChangesNothing) {
+  // The path is there, nobody listens: not taken for a server.
+  const int fd = ListenAt(dir_ / "pipewire-0");
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(DriverChosen(), SdlsOwnDriver());
+}
+
+}  // namespace
