@@ -1,0 +1,196 @@
+"""A private desktop for one check: an X server, a D-Bus session with the accessibility bus, a
+window manager (without one the keyboard focus never moves to a new window), optionally a sound
+server, and the processes started in it, each in a group of its own that ends with the check."""
+
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+POLL = 0.01  # seconds between two looks at what is awaited
+_libc = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+class Failure(Exception):
+    """A check that did not hold, or something awaited that did not come in time."""
+
+
+def wait_until(condition, timeout: float, what: str, explain=None):
+    """condition()'s first true value; a Failure after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.1f} s waiting for {what}"
+                          + (f": {explain()}" if explain else ""))
+        time.sleep(POLL)
+
+
+def _own_group():
+    os.setpgid(0, 0)
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)  # should the check itself be killed
+
+
+def need(program: str) -> str:
+    found = shutil.which(program)
+    if found is None:
+        raise Failure(f"{program} is not installed (scripts/setup.sh installs it)")
+    return found
+
+
+class Desktop:
+    def __init__(self, name: str, sound_server: bool = False):
+        self.dir = Path(tempfile.mkdtemp(prefix=f"hollenby-report-{name}-"))
+        self._groups: list[subprocess.Popen] = []
+        self._extra_pids: list[int] = []
+        try:
+            self._start(sound_server)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, sound_server: bool):
+        home, runtime = self.dir / "home", self.dir / "runtime"
+        for folder in (home / ".config", runtime):
+            folder.mkdir(parents=True, mode=0o700)
+        self.env = {key: value for key, value in os.environ.items()
+                    if not key.startswith(("SDL_", "SPEECHD_", "PULSE_", "WAYLAND", "DBUS_", "AT_SPI",
+                                           "NO_AT_BRIDGE", "GTK_", "XDG_"))}
+        self.env.update(HOME=str(home), XDG_RUNTIME_DIR=str(runtime),
+                        XDG_CONFIG_HOME=str(home / ".config"), GSETTINGS_BACKEND="memory")
+        self._start_x()
+        bus = runtime / "bus"
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
+        self.start("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                            f"--address=unix:path={bus}"])
+        wait_until(bus.exists, 10, "the D-Bus session")
+        self.start("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        self.start("openbox", ["openbox", "--sm-disable"])
+        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout, 10, "the window manager")
+        if sound_server:
+            self._start_sound()
+
+    def _start_x(self):
+        need("Xvfb")
+        read_fd, write_fd = os.pipe()
+        self.start("Xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
+                            "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,))
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            if time.monotonic() > deadline:
+                raise Failure("the X server did not start within 20 s")
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                raise Failure("the X server ended at its start")
+            number += chunk
+        os.close(read_fd)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def _start_sound(self):
+        need("pulseaudio")
+        self.sound = self.start("pulseaudio", [
+            "pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
+            "--disallow-exit", "--realtime=no", "--high-priority=no",
+            "--load=module-null-sink sink_name=cap",
+            "--load=module-native-protocol-unix auth-anonymous=1"])
+        socket = Path(self.env["XDG_RUNTIME_DIR"]) / "pulse" / "native"
+        self.env["PULSE_SERVER"] = f"unix:{socket}"
+        wait_until(lambda: self.run("pactl", "info", check=False).returncode == 0, 20, "the sound server")
+
+    def start(self, name: str, argv: list[str], env: dict | None = None, **popen) -> subprocess.Popen:
+        need(argv[0])
+        popen.setdefault("stdout", subprocess.DEVNULL)
+        popen.setdefault("stderr", subprocess.DEVNULL)
+        process = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL,
+                                   preexec_fn=_own_group, **popen)
+        process.name = name
+        self._groups.append(process)
+        return process
+
+    def remember(self, pid: int):
+        """A process that left its group (a daemon), to be ended with the desktop."""
+        self._extra_pids.append(pid)
+
+    def run(self, *argv: str, check: bool = True, env: dict | None = None) -> subprocess.CompletedProcess:
+        done = subprocess.run(list(argv), env=env or self.env, capture_output=True, text=True, timeout=20)
+        if check and done.returncode != 0:
+            raise Failure(f"{' '.join(argv)} failed ({done.returncode}): {done.stderr.strip()}")
+        return done
+
+    def windows_titled(self, title: str) -> list[int]:
+        """The viewable top-level windows called title."""
+        # A window that goes while the tree is walked fails the walk: walk it again.
+        tree = wait_until(lambda: self.run("xwininfo", "-root", "-tree", check=False).stdout, 5,
+                          "a look at the window tree")
+        found = []
+        for line in tree.splitlines():
+            parts = line.split(None, 1)
+            if len(parts) == 2 and parts[0].startswith("0x") and parts[1].startswith(f'"{title}"'):
+                wid = int(parts[0], 16)
+                shown = self.run("xwininfo", "-id", str(wid), check=False).stdout
+                if "Map State: IsViewable" in shown:
+                    found.append(wid)
+        return found
+
+    def focused_client(self) -> int:
+        """The top-level window holding the keyboard focus (or one of its own windows)."""
+        done = self.run("xdotool", "getwindowfocus", check=False)
+        return int(done.stdout.strip()) if done.returncode == 0 and done.stdout.strip() else 0
+
+    def key(self, keysym: str):
+        done = self.run("xdotool", "key", "--delay", "0", keysym)
+        if done.stderr.strip():
+            raise Failure(f"xdotool key {keysym}: {done.stderr.strip()}")
+
+    def close(self):
+        for process in reversed(self._groups):
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            process.wait()
+        for pid in self._extra_pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def descendants(pid: int) -> set[int]:
+    """Every living process started, directly or not, by pid."""
+    children: dict[int, list[int]] = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                stat = Path(f"/proc/{entry}/stat").read_text()
+            except OSError:
+                continue
+            parent = int(stat.rsplit(")", 1)[1].split()[1])
+            children.setdefault(parent, []).append(int(entry))
+    found, todo = set(), [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            if child not in found:
+                found.add(child)
+                todo.append(child)
+    return found
+
+
+def alive(pid: int) -> bool:
+    """True while pid runs (a zombie has ended: it holds no window and does nothing)."""
+    try:
+        state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return False
+    return state != "Z"
