@@ -12,7 +12,8 @@ TITLE = "Hollenby"
 
 
 class Game:
-    def __init__(self, desktop: Desktop, exe: str, folder: Path, env: dict[str, str | None], zenity: bool):
+    def __init__(self, desktop: Desktop, exe: str, folder: Path, env: dict[str, str | None], zenity: bool,
+                 argv: list[str] | None = None):
         bin_dir = desktop.dir / ("bin-with-zenity" if zenity else "bin-without-zenity")
         if not bin_dir.exists():
             bin_dir.mkdir()
@@ -25,7 +26,7 @@ class Game:
         full_env["PATH"] = str(bin_dir)  # the game's own commands only, whatever this machine has
         self.lines: list[tuple[float, str]] = []  # (when seen, line) of standard error
         self._lock = threading.Lock()
-        self.process = desktop.start("game", [exe], env=full_env, cwd=folder,
+        self.process = desktop.start("game", [exe, *(argv or [])], env=full_env, cwd=folder,
                                      stderr=subprocess.PIPE, text=True)
         self.started_at = time.monotonic()
         self.ended_at: float | None = None

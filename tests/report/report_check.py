@@ -3,7 +3,8 @@
 private desktop: spoken by speech-dispatcher, shown in a box the screen reader reads, closed
 from the keyboard, ended by SIGTERM and SIGINT, and never held up by speech-dispatcher.
 
-    report_check.py --game build/hollenby CASE     one check; status 0 when it holds
+    report_check.py --game build/hollenby --show-report build/tests/report/show_report CASE
+                                                   one check; status 0 when it holds
     report_check.py --list                         the checks' names
 """
 
@@ -162,8 +163,14 @@ def expect_ends_with_status_one(game: Game):
 
 @dataclass(frozen=True)
 class Check:
-    run: Callable[[Desktop, str], None]
+    run: Callable[[Desktop, "Programs"], None]
     sound_server: bool = False
+
+
+@dataclass(frozen=True)
+class Programs:
+    game: str
+    show_report: str  # shows a report of the check's choosing, as the game shows its own
 
 
 def report_in_zenity_box(name: str) -> Check:
@@ -171,9 +178,9 @@ def report_in_zenity_box(name: str) -> Check:
     screen reader reads, which Return closes; then status 1."""
     failing = FAILURES[name]
 
-    def run(d: Desktop, exe: str):
+    def run(d: Desktop, programs: Programs):
         speech = Speech(d, RUNNING)
-        game, report, at = start_failing(d, exe, failing, zenity=True, speech=speech)
+        game, report, at = start_failing(d, programs.game, failing, zenity=True, speech=speech)
         expect_zenity_box(d, game, report, at)
         speech.wait_spoken(f"{TITLE}: {report}", BOX_TIMEOUT)
         shown_by = game.box_processes()
@@ -184,9 +191,9 @@ def report_in_zenity_box(name: str) -> Check:
 
 
 def key_closes_zenity_box(key: str) -> Check:
-    def run(d: Desktop, exe: str):
+    def run(d: Desktop, programs: Programs):
         speech = Speech(d, RUNNING)
-        game, report, at = start_failing(d, exe, FAILURES["missing_cue"], zenity=True, speech=speech)
+        game, report, at = start_failing(d, programs.game, FAILURES["missing_cue"], zenity=True, speech=speech)
         expect_zenity_box(d, game, report, at)
         d.key(key)
         expect_ends_with_status_one(game)
@@ -195,9 +202,9 @@ def key_closes_zenity_box(key: str) -> Check:
 
 def key_closes_sdl_box(key: str) -> Check:
     """Where zenity is not on PATH: SDL's own box, focused, closed by the key; still spoken."""
-    def run(d: Desktop, exe: str):
+    def run(d: Desktop, programs: Programs):
         speech = Speech(d, RUNNING)
-        game, report, _ = start_failing(d, exe, FAILURES["no_device"], zenity=False, speech=speech)
+        game, report, _ = start_failing(d, programs.game, FAILURES["no_device"], zenity=False, speech=speech)
         shown_by = wait_sdl_box(d, game)
         speech.wait_spoken(f"{TITLE}: {report}", BOX_TIMEOUT)
         d.key(key)
@@ -208,9 +215,9 @@ def key_closes_sdl_box(key: str) -> Check:
 
 def signal_ends_box(box: str, sig: signal.Signals) -> Check:
     """SIGTERM or SIGINT while the box is up ends the game within a second, and the box with it."""
-    def run(d: Desktop, exe: str):
+    def run(d: Desktop, programs: Programs):
         speech = Speech(d, RUNNING)
-        game, report, at = start_failing(d, exe, FAILURES["no_device"], zenity=box == "zenity",
+        game, report, at = start_failing(d, programs.game, FAILURES["no_device"], zenity=box == "zenity",
                                          speech=speech)
         if box == "zenity":
             expect_zenity_box(d, game, report, at)
@@ -229,15 +236,35 @@ def signal_ends_box(box: str, sig: signal.Signals) -> Check:
     return Check(run)
 
 
+# Markup, an entity, a backslash sequence, shell syntax, a leading dash and quotes: shown and
+# spoken as they stand.
+AWKWARD_TEXT = 'Cannot play cue "<b>7</b>&amp;.wav": it\'s \\n $HOME `id` <i>gone'
+
+
+def text_as_it_stands() -> Check:
+    def run(d: Desktop, programs: Programs):
+        speech = Speech(d, RUNNING)
+        folder = d.dir / "cues"
+        folder.mkdir()
+        shower = Game(d, programs.show_report, folder, dict(speech.env), zenity=True,
+                      argv=[TITLE, AWKWARD_TEXT])
+        at, _ = shower.wait_line(f"{TITLE}: {AWKWARD_TEXT}", BOX_TIMEOUT)
+        expect_zenity_box(d, shower, AWKWARD_TEXT, at)
+        speech.wait_spoken(f"{TITLE}: {AWKWARD_TEXT}", BOX_TIMEOUT)
+        d.key("Return")
+        expect_ends_with_status_one(shower)
+    return Check(run)
+
+
 def speech_state(state: str) -> Check:
     """With no display (so no box to wait for), the report reaches standard error and the game
     ends at once whatever speech-dispatcher is doing; it waits for a server that never answers
     no longer than its bound. Prints the time from the report to the end."""
-    def run(d: Desktop, exe: str):
+    def run(d: Desktop, programs: Programs):
         speech = Speech(d, state)
         try:
             no_display = {"DISPLAY": None, "SDL_VIDEODRIVER": "dummy"}
-            game, report, at = start_failing(d, exe, FAILURES["no_device"], zenity=True, speech=speech,
+            game, report, at = start_failing(d, programs.game, FAILURES["no_device"], zenity=True, speech=speech,
                                              extra_env=no_display)
             expect_ends_with_status_one(game)
             delay = game.ended_at - at
@@ -263,6 +290,7 @@ def speech_state(state: str) -> Check:
 CHECKS: dict[str, Check] = {}
 for _name in FAILURES:
     CHECKS[f"zenity_box.{_name}"] = report_in_zenity_box(_name)
+CHECKS["zenity_box.text_as_it_stands"] = text_as_it_stands()
 for _key in ("space", "Escape"):  # Return: every check of the table above
     CHECKS[f"zenity_box.closed_by_{_key}"] = key_closes_zenity_box(_key)
 for _key in ("Return", "Escape"):
@@ -277,19 +305,21 @@ for _state in STATES:
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--game", help="the game's executable")
+    parser.add_argument("--show-report", help="the test program that shows a given report")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("check", nargs="?")
     args = parser.parse_args()
     if args.list:
         print("\n".join(CHECKS))
         return 0
-    if args.check not in CHECKS or not args.game:
-        parser.error(f"give --game and one of: {', '.join(CHECKS)}")
+    if args.check not in CHECKS or not args.game or not args.show_report:
+        parser.error(f"give --game, --show-report and one of: {', '.join(CHECKS)}")
     check = CHECKS[args.check]
     try:
         desktop = Desktop(args.check.replace(".", "-"), sound_server=check.sound_server)
         try:
-            check.run(desktop, str(Path(args.game).resolve()))
+            check.run(desktop, Programs(str(Path(args.game).resolve()),
+                                        str(Path(args.show_report).resolve())))
         finally:
             desktop.close()
     except Failure as failure:

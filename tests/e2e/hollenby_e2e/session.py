@@ -137,6 +137,10 @@ class Session:
             env["PULSE_SERVER"] = f"unix:{self.workdir}/no-sound-server/native"
         if self.config.audio_driver is not None:
             env["SDL_AUDIODRIVER"] = self.config.audio_driver
+        # The game also speaks its report through speech-dispatcher, which would be heard on
+        # this sound server among the cues: here it finds none to reach or to start.
+        env["SPEECHD_ADDRESS"] = f"unix_socket:{self.workdir}/no-speech-dispatcher.sock"
+        env["SPEECHD_CMD"] = str(self.workdir / "no-speech-dispatcher")
         stderr_path = self.out / f"{label}.stderr"
         with open(stderr_path, "wb") as err:
             started = self.processes.start(label, argv, cwd=cwd, env=env,
