@@ -2,8 +2,10 @@
 window manager (without one the keyboard focus never moves to a new window), optionally a sound
 server, and the processes started in it, each in a group of its own that ends with the check."""
 
+import array
 import ctypes
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -106,6 +108,28 @@ class Desktop:
         socket = Path(self.env["XDG_RUNTIME_DIR"]) / "pulse" / "native"
         self.env["PULSE_SERVER"] = f"unix:{socket}"
         wait_until(lambda: self.run("pactl", "info", check=False).returncode == 0, 20, "the sound server")
+
+    def wait_sound(self, timeout: float):
+        """Returns once the sound server's sink plays something louder than silence."""
+        recorder = self.start("parec", ["parec", "-d", "cap.monitor", "--format=s16le", "--channels=1",
+                                        "--rate=22050", "--latency-msec=5", "--raw"],
+                              stdout=subprocess.PIPE)
+        deadline = time.monotonic() + timeout
+        try:
+            while time.monotonic() < deadline:
+                ready, _, _ = select.select([recorder.stdout], [], [], max(0.0, deadline - time.monotonic()))
+                if not ready:
+                    break
+                chunk = os.read(recorder.stdout.fileno(), 4096)
+                if not chunk:
+                    raise Failure("parec ended")
+                samples = array.array("h", chunk[: len(chunk) // 2 * 2])
+                if samples and max(abs(v) for v in samples) > 1000:
+                    return
+            raise Failure(f"nothing was heard within {timeout:.0f} s")
+        finally:
+            os.killpg(recorder.pid, signal.SIGKILL)
+            recorder.wait()
 
     def start(self, name: str, argv: list[str], env: dict | None = None, **popen) -> subprocess.Popen:
         need(argv[0])

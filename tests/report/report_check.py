@@ -59,7 +59,7 @@ class Failing:
     exact: bool
     env: Callable[[Desktop], dict]
     prepare: Callable[[Path], None] = lambda folder: None
-    lose: Callable[[Desktop], None] | None = None  # done once the game's window is up
+    lose: Callable[[Desktop], None] | None = None  # done once the game's cue is heard
     sound_server: bool = False
 
 
@@ -93,7 +93,7 @@ def start_failing(d: Desktop, exe: str, failing: Failing, zenity: bool, speech: 
     env = {**failing.env(d), **speech.env, **(extra_env or {})}
     game = Game(d, exe, folder, env, zenity)
     if failing.lose is not None:
-        wait_until(lambda: d.windows_titled(TITLE), BOX_TIMEOUT, "the game's window")
+        d.wait_sound(BOX_TIMEOUT)
         failing.lose(d)
     at, line = game.wait_line(f"{TITLE}: {failing.report}", BOX_TIMEOUT)
     report = line[len(TITLE) + 2:]
