@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -23,11 +23,13 @@ namespace {
 
 constexpr int kNoBox = 2;  // a box child's status when it could not show its box
 
-volatile std::sig_atomic_t g_ended = 0;     // SIGTERM or SIGINT came while the box was due
-volatile std::sig_atomic_t g_boxGroup = 0;  // the box's process group while it is up
+// Shared with the signal handler, which may run on any thread: lock-free atomics.
+std::atomic<bool> g_ended{false};  // SIGTERM or SIGINT came while the box was due
+std::atomic<pid_t> g_boxGroup{0};  // the box's process group while it is up
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
 void EndBox(int) {
-  g_ended = 1;
+  g_ended = true;
   const pid_t group = g_boxGroup;
   if (group > 0) ::kill(-group, SIGKILL);
 }
@@ -45,7 +47,7 @@ class EndSignalsEndTheBox {
     action.sa_flags = 0;  // no SA_RESTART: the wait for the box wakes at once
     ::sigaction(SIGTERM, &action, &term_);
     ::sigaction(SIGINT, &action, &interrupt_);
-    g_ended = 0;
+    g_ended = false;
   }
   ~EndSignalsEndTheBox() {
     ::sigaction(SIGTERM, &term_, nullptr);
@@ -77,7 +79,7 @@ int RunInOwnGroup(Body body) {
   if (child < 0) return -1;
   ::setpgid(child, child);  // also here, so that the group exists before the handler needs it
   g_boxGroup = child;
-  if (g_ended != 0) ::kill(-child, SIGKILL);  // the signal came before the group was known
+  if (g_ended) ::kill(-child, SIGKILL);  // the signal came before the group was known
 
   // Wait for the end without reaping, so that the group's number cannot be reused before
   // whatever the box left in it is ended.
@@ -111,9 +113,9 @@ bool EndAlreadyAskedFor() {
 
 }  // namespace
 
-void ShowReportBox(const std::string& title, const std::string& text) {
+BoxEnd ShowReportBox(const std::string& title, const std::string& text) {
   const EndSignalsEndTheBox handlers;
-  if (EndAlreadyAskedFor()) return;
+  if (EndAlreadyAskedFor()) return BoxEnd::kBySignal;
 
   // zenity needs a display; without one SDL's box is tried, which reports that there is none.
   std::string zenity;
@@ -124,7 +126,8 @@ void ShowReportBox(const std::string& title, const std::string& text) {
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     const int status = RunInOwnGroup([&] { ::execv(argv[0], argv.data()); });
-    if (g_ended != 0 || (status != -1 && ClosedByThePlayer(status))) return;
+    if (g_ended) return BoxEnd::kBySignal;
+    if (status != -1 && ClosedByThePlayer(status)) return BoxEnd::kClosed;
     std::fprintf(stderr, "%s: the zenity box failed (wait status %d); SDL's box instead\n",
                  title.c_str(), status);
   }
@@ -143,7 +146,9 @@ void ShowReportBox(const std::string& title, const std::string& text) {
     ::setenv("PATH", "/nonexistent", 1);
     ::_exit(showSdlBox() ? 0 : kNoBox);
   });
+  if (g_ended) return BoxEnd::kBySignal;
   if (status == -1) (void)showSdlBox();  // no child process: the box in this one, as before
+  return BoxEnd::kClosed;
 }
 
 }  // namespace platform

@@ -7,10 +7,11 @@
 
 namespace platform {
 
-void ShowReportBox(const std::string& title, const std::string& text) {
+BoxEnd ShowReportBox(const std::string& title, const std::string& text) {
   std::string why;
   if (!ShowSdlBox(title, text, why))
     std::fprintf(stderr, "%s: no message box: %s\n", title.c_str(), why.c_str());
+  return BoxEnd::kClosed;
 }
 
 }  // namespace platform

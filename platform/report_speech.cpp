@@ -69,11 +69,12 @@ SpokenReport::SpokenReport(const std::string& title, const std::string& text)
 
 SpokenReport::~SpokenReport() {
   std::unique_lock<std::mutex> held(shared_->lock);
-  const bool done = shared_->changed.wait_until(held, started_ + kSpeechHandOverBound,
-                                                [this] { return shared_->done; });
-  const std::string failure =
-      done ? shared_->failure : "speech-dispatcher did not answer within a second";
+  const auto deadline = abandoned_ ? started_ : started_ + kSpeechHandOverBound;
+  const bool done = shared_->changed.wait_until(held, deadline, [this] { return shared_->done; });
+  std::string failure = shared_->failure;
   held.unlock();
+  if (!done)
+    failure = abandoned_ ? "the program was ended first" : "speech-dispatcher did not answer within a second";
   if (!failure.empty()) {
     std::fprintf(stderr, "%s: not spoken: %s\n", title_.c_str(), failure.c_str());
     std::fflush(stderr);

@@ -19,6 +19,8 @@ class SpokenReport {
   // Waits until the text has been handed over or refused, but no longer than
   // kSpeechHandOverBound from the start; then says on standard error when it was not spoken.
   ~SpokenReport();
+  // The program is to end at once: the destructor waits no more.
+  void Abandon() { abandoned_ = true; }
   SpokenReport(const SpokenReport&) = delete;
   SpokenReport& operator=(const SpokenReport&) = delete;
 
@@ -28,6 +30,7 @@ class SpokenReport {
   std::shared_ptr<Shared> shared_;
   std::string title_;
   std::chrono::steady_clock::time_point started_;
+  bool abandoned_ = false;
 };
 
 }  // namespace platform

@@ -110,8 +110,8 @@ std::unique_ptr<SoundRoot> SdlPlatform::CreateSoundRoot(std::string& why) {
 void SdlPlatform::ShowMessage(const std::string& title, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
   std::fflush(stderr);
-  const SpokenReport spoken(title, text);  // heard while the box comes up
-  ShowReportBox(title, text);
+  SpokenReport spoken(title, text);  // heard while the box comes up
+  if (ShowReportBox(title, text) == BoxEnd::kBySignal) spoken.Abandon();
 }  // the spoken report waits, a bounded while, for its text to be handed over
 
 void SdlPlatform::Dispatch(const SDL_Event& event, EventSink& sink) {
