@@ -276,7 +276,7 @@ def speech_state(state: str) -> Check:
                 expect(len(not_spoken) == 1, f"no word of the report not being spoken: {errors}")
             else:
                 expect(not not_spoken, f"the report was not spoken: {not_spoken}")
-            if state == FROZEN:
+            if state in (FROZEN, STOPPED):  # a server that never answers; one being started
                 expect(delay <= SPEECH_BOUND + PROMPT, f"the game ended {delay:.2f} s after its report")
             else:
                 expect(delay <= PROMPT, f"the game ended {delay:.2f} s after its report")
