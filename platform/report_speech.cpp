@@ -61,13 +61,17 @@ SpokenReport::SpokenReport(const std::string& title, const std::string& text)
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(ends[0]);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // it never outlives the game
+    // A group of its own, so that a start of the server that never finishes ends with it (a
+    // server that did start has left the group as a daemon); and it never outlives the game.
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(1);
     const std::string failure = Speak(spoken);
     if (!failure.empty()) (void)!::write(ends[1], failure.data(), failure.size());
     ::_exit(0);
   }
   ::close(ends[1]);
+  if (child > 0) ::setpgid(child, child);  // also here, before the group may need ending
   if (child < 0) {
     ::close(ends[0]);
     SayNotSpoken(title_, "no process to talk from");
@@ -99,7 +103,7 @@ SpokenReport::~SpokenReport() {
     failure.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(answer_);
-  if (!done) ::kill(talker_, SIGKILL);
+  if (!done) ::kill(-talker_, SIGKILL);  // not reaped yet: the group's number is still ours
   while (::waitpid(talker_, nullptr, 0) == -1 && errno == EINTR) {
   }
   if (!done)

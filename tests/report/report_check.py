@@ -25,7 +25,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from report import accessible  # noqa: E402
 from report.desktop import Desktop, Failure, alive, wait_until  # noqa: E402
 from report.game import TITLE, Game  # noqa: E402
-from report.speech import RUNNING, STATES, FROZEN, STOPPED, ABSENT, SILENT, Speech  # noqa: E402
+from report.speech import ABSENT, FROZEN, RUNNING, STATES, STOPPED, STUCK, Speech  # noqa: E402
 
 BOX_TIMEOUT = 30.0     # for a box to come up on a busy machine
 END_TIMEOUT = 10.0     # for the game to end once its box is closed
@@ -154,6 +154,20 @@ def expect_gone(d: Desktop, game: Game, shown_by: set[int]):
                explain=lambda: f"windows left: {d.windows_titled(TITLE)}")
 
 
+def processes_started_from(d: Desktop, argument: str) -> list[int]:
+    """Living processes of this desktop's environment that were given the argument."""
+    found = []
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            argv = Path(f"/proc/{entry}/cmdline").read_bytes().split(b"\0")
+            environ = Path(f"/proc/{entry}/environ").read_bytes()
+        except OSError:
+            continue
+        if argument.encode() in argv and str(d.dir).encode() in environ and alive(int(entry)):
+            found.append(int(entry))
+    return found
+
+
 def expect_ends_with_status_one(game: Game):
     status = game.wait_exit(END_TIMEOUT)
     expect(status == 1, f"exit status {status}, standard error: {game.stderr()}")
@@ -272,16 +286,19 @@ def speech_state(state: str) -> Check:
             errors = game.stderr()
             expect(f"{TITLE}: no message box: " in "\n".join(errors), f"standard error: {errors}")
             not_spoken = [line for line in errors if line.startswith(f"{TITLE}: not spoken: ")]
-            if state in (ABSENT, FROZEN):
+            if state in (ABSENT, STUCK, FROZEN):
                 expect(len(not_spoken) == 1, f"no word of the report not being spoken: {errors}")
             else:
                 expect(not not_spoken, f"the report was not spoken: {not_spoken}")
-            if state in (FROZEN, STOPPED):  # a server that never answers; one being started
+            if state in (FROZEN, STUCK, STOPPED):  # never answers, never starts; being started
                 expect(delay <= SPEECH_BOUND + PROMPT, f"the game ended {delay:.2f} s after its report")
             else:
                 expect(delay <= PROMPT, f"the game ended {delay:.2f} s after its report")
             if state in (STOPPED, RUNNING):
                 speech.wait_spoken(f"{TITLE}: {report}", 10)
+            if state == STUCK:
+                left = processes_started_from(d, "3600")
+                expect(not left, f"the stuck start of speech-dispatcher outlived the game: {left}")
         finally:
             speech.close()
     return Check(run)

@@ -13,10 +13,11 @@ from .desktop import Desktop, Failure, need, wait_until
 # What a player's machine can be like, as the game meets it.
 ABSENT = "absent"      # not installed: nothing to start
 STOPPED = "stopped"    # installed, not running: the game's connection starts it
+STUCK = "stuck"        # installed, not running, and its start never finishes
 SILENT = "silent"      # running, but its voice never finishes, as with no sound output
 FROZEN = "frozen"      # running, but it never answers
 RUNNING = "running"    # running, speaking
-STATES = (ABSENT, STOPPED, SILENT, FROZEN, RUNNING)
+STATES = (ABSENT, STOPPED, STUCK, SILENT, FROZEN, RUNNING)
 
 
 class Speech:
@@ -48,6 +49,12 @@ class Speech:
             # Where speech-dispatcher is not installed, libspeechd's start of it fails: the same
             # as pointing it at a program that does not exist.
             self.env["SPEECHD_CMD"] = str(desktop.dir / "no-speech-dispatcher")
+        elif state == STUCK:
+            # libspeechd waits for the command that starts the server to finish: here it never does.
+            stuck = desktop.dir / "stuck-speech-dispatcher"
+            stuck.write_text(f"#!/bin/sh\nexec {need('sleep')} 3600\n")
+            stuck.chmod(0o755)
+            self.env["SPEECHD_CMD"] = str(stuck)
         else:
             need("speech-dispatcher")
         if state in (SILENT, FROZEN, RUNNING):
