@@ -270,6 +270,34 @@ def text_as_it_stands() -> Check:
     return Check(run)
 
 
+VOICE_SECONDS = 1.0  # how long each utterance takes in the screen reader's check
+
+
+def screen_reader_reads_the_box() -> Check:
+    """With Orca running and speaking through the same speech-dispatcher: the game's spoken
+    report is heard whole (a priority Orca does not cut off), then Orca reads the box, "Hollenby
+    dialog" with the report and "OK push button"; Return still closes it."""
+    def run(d: Desktop, programs: Programs):
+        speech = Speech(d, RUNNING, voice_seconds=VOICE_SECONDS)
+        debug = d.dir / "orca.debug"
+        d.start("orca", ["orca", f"--debug-file={debug}"])
+        wait_until(lambda: "end Screen reader on." in speech.spoken(), 60, "Orca to speak",
+                   explain=lambda: f"spoken: {speech.spoken()}")
+        game, report, at = start_failing(d, programs.game, FAILURES["no_device"], zenity=True,
+                                         speech=speech)
+        ours, orcas = f"{TITLE}: {report}", f"{TITLE} dialog {report}"
+        wait_until(lambda: "begin OK push button." in speech.spoken(), BOX_TIMEOUT,
+                   "Orca to read the box's button", explain=lambda: f"spoken: {speech.spoken()}")
+        spoken = speech.spoken()
+        expect(f"end {ours}" in spoken, f"the game's report was cut off or not spoken: {spoken}")
+        expect(f"begin {orcas}" in spoken, f"Orca did not read the dialog and the report: {spoken}")
+        expect(spoken.index(f"end {ours}") < spoken.index(f"begin {orcas}"),
+               f"Orca's reading came before the report had been spoken: {spoken}")
+        d.key("Return")
+        expect_ends_with_status_one(game)
+    return Check(run)
+
+
 def speech_state(state: str) -> Check:
     """With no display (so no box to wait for), the report reaches standard error and the game
     ends at once whatever speech-dispatcher is doing; it waits for a server that never answers
@@ -308,6 +336,7 @@ CHECKS: dict[str, Check] = {}
 for _name in FAILURES:
     CHECKS[f"zenity_box.{_name}"] = report_in_zenity_box(_name)
 CHECKS["zenity_box.text_as_it_stands"] = text_as_it_stands()
+CHECKS["zenity_box.read_by_orca"] = screen_reader_reads_the_box()
 for _key in ("space", "Escape"):  # Return: every check of the table above
     CHECKS[f"zenity_box.closed_by_{_key}"] = key_closes_zenity_box(_key)
 for _key in ("Return", "Escape"):

@@ -21,9 +21,12 @@ STATES = (ABSENT, STOPPED, STUCK, SILENT, FROZEN, RUNNING)
 
 
 class Speech:
-    def __init__(self, desktop: Desktop, state: str):
+    def __init__(self, desktop: Desktop, state: str, voice_seconds: float = 0):
+        """voice_seconds > 0: each utterance takes that long, and the file gets "begin TEXT"
+        and, unless it was cut off, "end TEXT"."""
         self.desktop = desktop
         self.state = state
+        self.ready_line = "end ready" if voice_seconds > 0 else "ready"
         self.spoken_file = desktop.dir / "spoken.txt"
         config = Path(desktop.env["XDG_CONFIG_HOME"]) / "speech-dispatcher"
         (config / "modules").mkdir(parents=True)
@@ -36,7 +39,11 @@ class Speech:
             'AudioOutputMethod "alsa"\n'
             'AudioALSADevice "null"\n')
         if state == SILENT:
-            synth = 'sleep 3600'  # killed by the server when it stops
+            synth = f"{need('sleep')} 3600"  # killed by the server when it stops
+        elif voice_seconds > 0:  # the server kills an utterance it cuts off: no "end" then
+            synth = (f"t=\\'$DATA\\'; printf 'begin %s\\\\n' \\\"$t\\\" >> {self.spoken_file}; "
+                     f"{need('sleep')} {voice_seconds}; "
+                     f"printf 'end %s\\\\n' \\\"$t\\\" >> {self.spoken_file}")
         else:
             # $DATA is put inside single quotes by the module, which quotes any of its own.
             synth = f"printf '%s\\\\n' \\'$DATA\\' >> {self.spoken_file}"
@@ -74,7 +81,7 @@ class Speech:
         if said.returncode != 0:
             raise Failure(f"spd-say could not reach the check's speech-dispatcher: {said.stderr.strip()}")
         if self.state == RUNNING:
-            wait_until(lambda: "ready" in self.spoken(), 20, "speech-dispatcher's voice to work")
+            wait_until(lambda: self.ready_line in self.spoken(), 20, "speech-dispatcher's voice to work")
 
     def spoken(self) -> list[str]:
         try:
