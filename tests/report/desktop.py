@@ -74,6 +74,10 @@ class Desktop:
                             f"--address=unix:path={bus}"])
         wait_until(bus.exists, 10, "the D-Bus session")
         self.start("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        # On a fresh machine the fonts' cache may be stale, and every window manager and GTK
+        # program of every check would rebuild it before it shows a window: bring it up to date
+        # once, here, where the wait has a bound of its own.
+        self.run(need("fc-cache"), timeout=300)
         self.start("openbox", ["openbox", "--sm-disable"])
         wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
             "xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout, 10, "the window manager")
@@ -145,8 +149,10 @@ class Desktop:
         """A process that left its group (a daemon), to be ended with the desktop."""
         self._extra_pids.append(pid)
 
-    def run(self, *argv: str, check: bool = True, env: dict | None = None) -> subprocess.CompletedProcess:
-        done = subprocess.run(list(argv), env=env or self.env, capture_output=True, text=True, timeout=20)
+    def run(self, *argv: str, check: bool = True, env: dict | None = None,
+            timeout: float = 20) -> subprocess.CompletedProcess:
+        done = subprocess.run(list(argv), env=env or self.env, capture_output=True, text=True,
+                              timeout=timeout)
         if check and done.returncode != 0:
             raise Failure(f"{' '.join(argv)} failed ({done.returncode}): {done.stderr.strip()}")
         return done
