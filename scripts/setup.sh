@@ -16,7 +16,7 @@ packages=(
   libspeechd-dev                        # speaks the report of a failure through speech-dispatcher
   zenity speech-dispatcher xfonts-base  # the report's boxes (SDL's needs the X core fonts), its speech
   openbox dbus at-spi2-core             #   and, for the report tests, a window manager, a session
-  python3-pyatspi                       #   bus and a screen reader's view of the box
+  python3-pyatspi orca                  #   bus, a screen reader's view of the box, and Orca
 )
 
 exec "$(dirname "$0")/install-missing.sh" "${packages[@]}"

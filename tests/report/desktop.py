@@ -74,10 +74,6 @@ class Desktop:
                             f"--address=unix:path={bus}"])
         wait_until(bus.exists, 10, "the D-Bus session")
         self.start("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        # On a fresh machine the fonts' cache may be stale, and every window manager and GTK
-        # program of every check would rebuild it before it shows a window: bring it up to date
-        # once, here, where the wait has a bound of its own.
-        self.run(need("fc-cache"), timeout=300)
         self.start("openbox", ["openbox", "--sm-disable"])
         wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
             "xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout, 10, "the window manager")
