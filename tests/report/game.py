@@ -53,12 +53,13 @@ class Game:
     def running(self) -> bool:
         return self.ended_at is None
 
+    def line_now(self, starts: str) -> tuple[float, str] | None:
+        """The first line of standard error so far that starts so, and when it came."""
+        with self._lock:
+            return next(((at, line) for at, line in self.lines if line.startswith(starts)), None)
+
     def wait_line(self, starts: str, timeout: float) -> tuple[float, str]:
-        """The first line of standard error that starts so, and when it came."""
-        def seen():
-            with self._lock:
-                return next(((at, line) for at, line in self.lines if line.startswith(starts)), None)
-        return wait_until(seen, timeout, f"a line {starts!r} on standard error",
+        return wait_until(lambda: self.line_now(starts), timeout, f"a line {starts!r} on standard error",
                           explain=lambda: f"standard error: {self.stderr()}, running: {self.running()}")
 
     def wait_exit(self, timeout: float) -> int:

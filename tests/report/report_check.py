@@ -85,8 +85,8 @@ FAILURES = {
 
 
 def start_failing(d: Desktop, exe: str, failing: Failing, zenity: bool, speech: Speech,
-                  extra_env: dict | None = None) -> tuple[Game, str, float]:
-    """Starts the game so that it fails; returns it, its report and when the report came."""
+                  extra_env: dict | None = None) -> Game:
+    """Starts the game so that it fails."""
     folder = d.dir / "cues"
     folder.mkdir()
     failing.prepare(folder)
@@ -95,10 +95,21 @@ def start_failing(d: Desktop, exe: str, failing: Failing, zenity: bool, speech: 
     if failing.lose is not None:
         d.wait_sound(BOX_TIMEOUT)
         failing.lose(d)
-    at, line = game.wait_line(f"{TITLE}: {failing.report}", BOX_TIMEOUT)
+    return game
+
+
+def report_line(game: Game, failing: Failing, at_once: bool = False) -> tuple[str, float]:
+    """The report on standard error and when it came; with at_once, it must be there already."""
+    starts = f"{TITLE}: {failing.report}"
+    if at_once:
+        found = game.line_now(starts)
+        expect(found is not None, f"the box came before the report on standard error: {game.stderr()}")
+        at, line = found
+    else:
+        at, line = game.wait_line(starts, BOX_TIMEOUT)
     report = line[len(TITLE) + 2:]
     expect(failing.exact is False or report == failing.report, f"the report was {report!r}")
-    return game, report, at
+    return report, at
 
 
 # --- the boxes ---------------------------------------------------------------------------------
@@ -110,12 +121,12 @@ def wait_zenity_dialog(d: Desktop, game: Game) -> accessible.Dialog:
                                       f"standard error: {game.stderr()}")
 
 
-def expect_zenity_box(d: Desktop, game: Game, report: str, reported_at: float):
-    """The dialog a screen reader reads: named as the game, the report as its one label, word
-    for word, and its one button, OK, focused; the keyboard focus in its window."""
+def expect_zenity_box(d: Desktop, game: Game, failing: Failing) -> str:
+    """The dialog a screen reader reads, shown after the report reached standard error: named
+    as the game, the report as its one label, word for word, and its one button, OK, focused;
+    the keyboard focus in its window. Returns the report."""
     dialog = wait_zenity_dialog(d, game)
-    seen_at = time.monotonic()
-    expect(reported_at <= seen_at, "the box came before the line on standard error")
+    report, _ = report_line(game, failing, at_once=True)
     expect(dialog.name == TITLE, f"the dialog is called {dialog.name!r}")
     expect(dialog.labels == (report,), f"the dialog's labels are {dialog.labels!r}, not the report {report!r}")
     names = [name for name, _ in dialog.buttons]
@@ -125,6 +136,7 @@ def expect_zenity_box(d: Desktop, game: Game, report: str, reported_at: float):
                            next(iter(accessible.dialogs(d.env, game.box_processes()))).buttons),
                BOX_TIMEOUT, "the OK button to have the focus")
     expect_keyboard_focus_in_box(d)
+    return report
 
 
 def expect_keyboard_focus_in_box(d: Desktop):
@@ -194,8 +206,8 @@ def report_in_zenity_box(name: str) -> Check:
 
     def run(d: Desktop, programs: Programs):
         speech = Speech(d, RUNNING)
-        game, report, at = start_failing(d, programs.game, failing, zenity=True, speech=speech)
-        expect_zenity_box(d, game, report, at)
+        game = start_failing(d, programs.game, failing, zenity=True, speech=speech)
+        report = expect_zenity_box(d, game, failing)
         speech.wait_spoken(f"{TITLE}: {report}", BOX_TIMEOUT)
         shown_by = game.box_processes()
         d.key("Return")
@@ -207,8 +219,8 @@ def report_in_zenity_box(name: str) -> Check:
 def key_closes_zenity_box(key: str) -> Check:
     def run(d: Desktop, programs: Programs):
         speech = Speech(d, RUNNING)
-        game, report, at = start_failing(d, programs.game, FAILURES["missing_cue"], zenity=True, speech=speech)
-        expect_zenity_box(d, game, report, at)
+        game = start_failing(d, programs.game, FAILURES["missing_cue"], zenity=True, speech=speech)
+        expect_zenity_box(d, game, FAILURES["missing_cue"])
         d.key(key)
         expect_ends_with_status_one(game)
     return Check(run)
@@ -218,8 +230,9 @@ def key_closes_sdl_box(key: str) -> Check:
     """Where zenity is not on PATH: SDL's own box, focused, closed by the key; still spoken."""
     def run(d: Desktop, programs: Programs):
         speech = Speech(d, RUNNING)
-        game, report, _ = start_failing(d, programs.game, FAILURES["no_device"], zenity=False, speech=speech)
+        game = start_failing(d, programs.game, FAILURES["no_device"], zenity=False, speech=speech)
         shown_by = wait_sdl_box(d, game)
+        report, _ = report_line(game, FAILURES["no_device"], at_once=True)
         speech.wait_spoken(f"{TITLE}: {report}", BOX_TIMEOUT)
         d.key(key)
         expect_ends_with_status_one(game)
@@ -231,10 +244,10 @@ def signal_ends_box(box: str, sig: signal.Signals) -> Check:
     """SIGTERM or SIGINT while the box is up ends the game within a second, and the box with it."""
     def run(d: Desktop, programs: Programs):
         speech = Speech(d, RUNNING)
-        game, report, at = start_failing(d, programs.game, FAILURES["no_device"], zenity=box == "zenity",
-                                         speech=speech)
+        game = start_failing(d, programs.game, FAILURES["no_device"], zenity=box == "zenity",
+                             speech=speech)
         if box == "zenity":
-            expect_zenity_box(d, game, report, at)
+            expect_zenity_box(d, game, FAILURES["no_device"])
             shown_by = game.box_processes()
         else:
             shown_by = wait_sdl_box(d, game)
@@ -262,8 +275,7 @@ def text_as_it_stands() -> Check:
         folder.mkdir()
         shower = Game(d, programs.show_report, folder, dict(speech.env), zenity=True,
                       argv=[TITLE, AWKWARD_TEXT])
-        at, _ = shower.wait_line(f"{TITLE}: {AWKWARD_TEXT}", BOX_TIMEOUT)
-        expect_zenity_box(d, shower, AWKWARD_TEXT, at)
+        expect_zenity_box(d, shower, Failing(AWKWARD_TEXT, True, lambda _: {}))
         speech.wait_spoken(f"{TITLE}: {AWKWARD_TEXT}", BOX_TIMEOUT)
         d.key("Return")
         expect_ends_with_status_one(shower)
@@ -283,8 +295,8 @@ def screen_reader_reads_the_box() -> Check:
         d.start("orca", ["orca", f"--debug-file={debug}"])
         wait_until(lambda: "end Screen reader on." in speech.spoken(), 60, "Orca to speak",
                    explain=lambda: f"spoken: {speech.spoken()}")
-        game, report, at = start_failing(d, programs.game, FAILURES["no_device"], zenity=True,
-                                         speech=speech)
+        game = start_failing(d, programs.game, FAILURES["no_device"], zenity=True, speech=speech)
+        report = expect_zenity_box(d, game, FAILURES["no_device"])
         ours, orcas = f"{TITLE}: {report}", f"{TITLE} dialog {report}"
         wait_until(lambda: "begin OK push button." in speech.spoken(), BOX_TIMEOUT,
                    "Orca to read the box's button", explain=lambda: f"spoken: {speech.spoken()}")
@@ -306,8 +318,9 @@ def speech_state(state: str) -> Check:
         speech = Speech(d, state)
         try:
             no_display = {"DISPLAY": None, "SDL_VIDEODRIVER": "dummy"}
-            game, report, at = start_failing(d, programs.game, FAILURES["no_device"], zenity=True, speech=speech,
-                                             extra_env=no_display)
+            game = start_failing(d, programs.game, FAILURES["no_device"], zenity=True, speech=speech,
+                                 extra_env=no_display)
+            report, at = report_line(game, FAILURES["no_device"])
             expect_ends_with_status_one(game)
             delay = game.ended_at - at
             print(f"speech-dispatcher {state}: {1000 * delay:.0f} ms from the report to the end")
