@@ -75,10 +75,34 @@ class Desktop:
         wait_until(bus.exists, 10, "the D-Bus session")
         self.start("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         self.start("openbox", ["openbox", "--sm-disable"])
-        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
-            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout, 10, "the window manager")
+        self._wait_window_manager()
         if sound_server:
             self._start_sound()
+
+    def _wait_window_manager(self):
+        """Until the window manager maps a new window. Openbox announces itself before its
+        start-up is over, and a window mapped before then may never be shown (its request to be
+        mapped is dropped): probe windows, each given a bounded while, until one shows."""
+        deadline = time.monotonic() + 30
+
+        def viewable(name: str) -> bool:
+            shown = self.run("xwininfo", "-name", name, check=False).stdout
+            return "Map State: IsViewable" in shown
+
+        for attempt in range(1000):
+            name = f"hollenby-window-manager-probe-{attempt}"
+            probe = self.start(name, ["xev", "-name", name, "-geometry", "10x10+0+0"])
+            try:
+                wait_until(lambda: viewable(name), min(2, max(0.1, deadline - time.monotonic())),
+                           "a probe window to be shown")
+                return
+            except Failure:
+                if time.monotonic() > deadline:
+                    raise Failure("the window manager did not show a window within 30 s")
+            finally:
+                os.killpg(probe.pid, signal.SIGKILL)
+                probe.wait()
+                self._groups.remove(probe)
 
     def _start_x(self):
         need("Xvfb")
