@@ -74,15 +74,16 @@ class Desktop:
                             f"--address=unix:path={bus}"])
         wait_until(bus.exists, 10, "the D-Bus session")
         self.start("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        self.start("openbox", ["openbox", "--sm-disable"])
+        # metacity: openbox, on a fresh machine, left about half of the game's windows unmapped,
+        # and SDL waits for ever for its window to be shown.
+        self.start("metacity", ["metacity"])
         self._wait_window_manager()
         if sound_server:
             self._start_sound()
 
     def _wait_window_manager(self):
-        """Until the window manager maps a new window. Openbox announces itself before its
-        start-up is over, and a window mapped before then may never be shown (its request to be
-        mapped is dropped): probe windows, each given a bounded while, until one shows."""
+        """Until the window manager maps a new window: it announces itself on the root window
+        before its start-up is over. Probe windows, each given a bounded while, until one shows."""
         deadline = time.monotonic() + 30
 
         def viewable(name: str) -> bool:
