@@ -5,6 +5,7 @@ server, and the processes started in it, each in a group of its own that ends wi
 import array
 import ctypes
 import os
+import re
 import select
 import shutil
 import signal
@@ -48,17 +49,17 @@ def need(program: str) -> str:
 
 
 class Desktop:
-    def __init__(self, name: str, sound_server: bool = False):
+    def __init__(self, name: str, window_manager: str, sound_server: bool = False):
         self.dir = Path(tempfile.mkdtemp(prefix=f"hollenby-report-{name}-"))
         self._groups: list[subprocess.Popen] = []
         self._extra_pids: list[int] = []
         try:
-            self._start(sound_server)
+            self._start(window_manager, sound_server)
         except BaseException:
             self.close()
             raise
 
-    def _start(self, sound_server: bool):
+    def _start(self, window_manager: str, sound_server: bool):
         home, runtime = self.dir / "home", self.dir / "runtime"
         for folder in (home / ".config", runtime):
             folder.mkdir(parents=True, mode=0o700)
@@ -74,9 +75,7 @@ class Desktop:
                             f"--address=unix:path={bus}"])
         wait_until(bus.exists, 10, "the D-Bus session")
         self.start("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        # metacity: openbox, on a fresh machine, left about half of the game's windows unmapped,
-        # and SDL waits for ever for its window to be shown.
-        self.start("metacity", ["metacity"])
+        self.start(window_manager, {"metacity": ["metacity"], "openbox": ["openbox", "--sm-disable"]}[window_manager])
         self._wait_window_manager()
         if sound_server:
             self._start_sound()
@@ -193,10 +192,22 @@ class Desktop:
                     found.append(wid)
         return found
 
-    def focused_client(self) -> int:
-        """The top-level window holding the keyboard focus (or one of its own windows)."""
-        done = self.run("xdotool", "getwindowfocus", check=False)
-        return int(done.stdout.strip()) if done.returncode == 0 and done.stdout.strip() else 0
+    def focus_in_window_titled(self, title: str) -> bool:
+        """Whether the keyboard focus is on a window called title, on a window inside it, or on
+        the window manager's frame around it."""
+        focused = self.run("xdotool", "getwindowfocus", "-f", check=False).stdout.strip()
+        if not focused:
+            return False
+        wid = focused
+        while True:  # the focused window, then each window it sits in
+            shown = self.run("xwininfo", "-id", wid, "-tree", check=False).stdout
+            first = shown.strip().splitlines()[0] if shown.strip() else ""
+            if f'"{title}"' in first or (wid == focused and f'"{title}"' in shown):
+                return True
+            parent = re.search(r"Parent window id: (0x[0-9a-f]+)", shown)
+            if parent is None or "(the root window)" in shown.split("Parent window id:")[1].splitlines()[0]:
+                return False
+            wid = parent.group(1)
 
     def key(self, keysym: str):
         done = self.run("xdotool", "key", "--delay", "0", keysym)

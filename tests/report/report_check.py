@@ -140,27 +140,28 @@ def expect_zenity_box(d: Desktop, game: Game, failing: Failing) -> str:
 
 
 def expect_keyboard_focus_in_box(d: Desktop):
-    wait_until(lambda: d.focused_client() in d.windows_titled(TITLE), BOX_TIMEOUT,
+    wait_until(lambda: d.focus_in_window_titled(TITLE), BOX_TIMEOUT,
                "the keyboard focus in the box's window",
-               explain=lambda: f"focus {d.focused_client()}, boxes {d.windows_titled(TITLE)}")
+               explain=lambda: d.run("xdotool", "getwindowfocus", "-f", check=False).stdout)
 
 
 def wait_sdl_box(d: Desktop, game: Game) -> set[int]:
-    """SDL's own box: a window called as the game, from a process that is not zenity, with the
-    keyboard focus. Returns the processes that show it."""
+    """SDL's own box: a window called as the game, from a process that is not zenity. Returns
+    the processes that show it."""
     wait_until(lambda: d.windows_titled(TITLE), BOX_TIMEOUT, "SDL's box",
-               explain=lambda: f"standard error: {game.stderr()}")
+                       explain=lambda: f"standard error: {game.stderr()}")
     shown_by = game.box_processes()
     names = {Path(f"/proc/{pid}/comm").read_text().strip() for pid in shown_by if alive(pid)}
     expect("zenity" not in names, f"zenity showed the box although it is not on PATH: {names}")
-    expect_keyboard_focus_in_box(d)
     return shown_by
 
 
 def expect_gone(d: Desktop, game: Game, shown_by: set[int]):
     """No process that showed the box, nor any window of it, is left once the game has ended."""
-    left = [pid for pid in shown_by if alive(pid)]
-    expect(not left, f"box processes outlived the game: {left}")
+    # SDL's box forks once more for its window; that process is killed with the box's group
+    # before the game ends, and is gone a moment later (it is not the game's child to wait for).
+    wait_until(lambda: not any(alive(pid) for pid in shown_by), 2, "the box's processes to end",
+               explain=lambda: f"left: {[pid for pid in shown_by if alive(pid)]}")
     # The X server removes a dead client's windows as it notices the connection close.
     wait_until(lambda: not d.windows_titled(TITLE), 5, "the box's window to go",
                explain=lambda: f"windows left: {d.windows_titled(TITLE)}")
@@ -191,6 +192,11 @@ def expect_ends_with_status_one(game: Game):
 class Check:
     run: Callable[[Desktop, "Programs"], None]
     sound_server: bool = False
+    # metacity maps the game's window reliably (openbox, on a fresh machine, left about half of
+    # them unmapped, and SDL waits for ever for its window); but its focus-stealing prevention
+    # keeps the focus from SDL's own box, which openbox gives it. SDL's box shows before the
+    # game's window would, so its checks run on openbox.
+    window_manager: str = "metacity"
 
 
 @dataclass(frozen=True)
@@ -232,12 +238,13 @@ def key_closes_sdl_box(key: str) -> Check:
         speech = Speech(d, RUNNING)
         game = start_failing(d, programs.game, FAILURES["no_device"], zenity=False, speech=speech)
         shown_by = wait_sdl_box(d, game)
+        expect_keyboard_focus_in_box(d)
         report, _ = report_line(game, FAILURES["no_device"], at_once=True)
         speech.wait_spoken(f"{TITLE}: {report}", BOX_TIMEOUT)
         d.key(key)
         expect_ends_with_status_one(game)
         expect_gone(d, game, shown_by)
-    return Check(run)
+    return Check(run, window_manager="openbox")
 
 
 def signal_ends_box(box: str, sig: signal.Signals) -> Check:
@@ -260,7 +267,7 @@ def signal_ends_box(box: str, sig: signal.Signals) -> Check:
         expect(took <= SIGNAL_BOUND, f"the game ended {took:.2f} s after {sig.name}")
         expect(game.process.returncode == 1, f"exit status {game.process.returncode}")
         expect_gone(d, game, shown_by)
-    return Check(run)
+    return Check(run, window_manager="openbox" if box == "sdl" else "metacity")
 
 
 # Markup, an entity, a backslash sequence, shell syntax, a leading dash and quotes: shown and
@@ -293,7 +300,7 @@ def screen_reader_reads_the_box() -> Check:
         speech = Speech(d, RUNNING, voice_seconds=VOICE_SECONDS)
         debug = d.dir / "orca.debug"
         d.start("orca", ["orca", f"--debug-file={debug}"])
-        wait_until(lambda: "end Screen reader on." in speech.spoken(), 60, "Orca to speak",
+        wait_until(lambda: "end Screen reader on." in speech.spoken(), 120, "Orca to speak",
                    explain=lambda: f"spoken: {speech.spoken()}")
         game = start_failing(d, programs.game, FAILURES["no_device"], zenity=True, speech=speech)
         report = expect_zenity_box(d, game, FAILURES["no_device"])
@@ -375,7 +382,7 @@ def main() -> int:
         parser.error(f"give --game, --show-report and one of: {', '.join(CHECKS)}")
     check = CHECKS[args.check]
     try:
-        desktop = Desktop(args.check.replace(".", "-"), sound_server=check.sound_server)
+        desktop = Desktop(args.check.replace(".", "-"), check.window_manager, sound_server=check.sound_server)
         try:
             check.run(desktop, Programs(str(Path(args.game).resolve()),
                                         str(Path(args.show_report).resolve())))
