@@ -61,6 +61,7 @@ class Failing:
     prepare: Callable[[Path], None] = lambda folder: None
     lose: Callable[[Desktop], None] | None = None  # done once the game's cue is heard
     sound_server: bool = False
+    window_shown: bool = True  # the game's window comes up before the failure
 
 
 def disk(d: Desktop) -> dict:
@@ -73,7 +74,7 @@ def kill_sound_server(d: Desktop):
 
 FAILURES = {
     "no_device": Failing("Sound driver error.", True, lambda d: {"SDL_AUDIODRIVER": "bogus"},
-                         lambda folder: write_cue(folder / "welcome.wav", 1)),
+                         lambda folder: write_cue(folder / "welcome.wav", 1), window_shown=False),
     "missing_cue": Failing('Cannot play cue "welcome.wav": ', False, disk),
     "refused_cue": Failing('Cannot play cue "welcome.wav": ', False, disk,
                            lambda folder: (folder / "welcome.wav").mkdir()),
@@ -192,17 +193,21 @@ def expect_ends_with_status_one(game: Game):
 class Check:
     run: Callable[[Desktop, "Programs"], None]
     sound_server: bool = False
-    # metacity maps the game's window reliably (openbox, on a fresh machine, left about half of
-    # them unmapped, and SDL waits for ever for its window); but its focus-stealing prevention
-    # keeps the focus from SDL's own box, which openbox gives it. SDL's box shows before the
-    # game's window would, so its checks run on openbox.
-    window_manager: str = "metacity"
+    # openbox gives SDL's own box the focus, which metacity's focus-stealing prevention keeps
+    # from it; but on a fresh machine openbox left about half of the game's own windows unmapped
+    # (and SDL waits for ever for its window to be shown): where the game's window comes up
+    # before the failure, metacity.
+    window_manager: str = "openbox"
 
 
 @dataclass(frozen=True)
 class Programs:
     game: str
     show_report: str  # shows a report of the check's choosing, as the game shows its own
+
+
+def window_manager_for(failing: Failing) -> str:
+    return "metacity" if failing.window_shown else "openbox"
 
 
 def report_in_zenity_box(name: str) -> Check:
@@ -219,7 +224,7 @@ def report_in_zenity_box(name: str) -> Check:
         d.key("Return")
         expect_ends_with_status_one(game)
         expect_gone(d, game, shown_by)
-    return Check(run, failing.sound_server)
+    return Check(run, failing.sound_server, window_manager_for(failing))
 
 
 def key_closes_zenity_box(key: str) -> Check:
@@ -229,7 +234,7 @@ def key_closes_zenity_box(key: str) -> Check:
         expect_zenity_box(d, game, FAILURES["missing_cue"])
         d.key(key)
         expect_ends_with_status_one(game)
-    return Check(run)
+    return Check(run, window_manager=window_manager_for(FAILURES["missing_cue"]))
 
 
 def key_closes_sdl_box(key: str) -> Check:
@@ -244,7 +249,7 @@ def key_closes_sdl_box(key: str) -> Check:
         d.key(key)
         expect_ends_with_status_one(game)
         expect_gone(d, game, shown_by)
-    return Check(run, window_manager="openbox")
+    return Check(run)
 
 
 def signal_ends_box(box: str, sig: signal.Signals) -> Check:
@@ -267,7 +272,7 @@ def signal_ends_box(box: str, sig: signal.Signals) -> Check:
         expect(took <= SIGNAL_BOUND, f"the game ended {took:.2f} s after {sig.name}")
         expect(game.process.returncode == 1, f"exit status {game.process.returncode}")
         expect_gone(d, game, shown_by)
-    return Check(run, window_manager="openbox" if box == "sdl" else "metacity")
+    return Check(run)
 
 
 # Markup, an entity, a backslash sequence, shell syntax, a leading dash and quotes: shown and
