@@ -15,7 +15,7 @@ packages=(
   dpkg-dev file                         # the .deb's dependencies (dpkg-shlibdeps, file) and their check
   libspeechd-dev                        # speaks the report of a failure through speech-dispatcher
   zenity speech-dispatcher xfonts-base  # the report's boxes (SDL's needs the X core fonts), its speech
-  metacity openbox dbus at-spi2-core    #   and, for the report tests, window managers, a session
+  metacity dbus at-spi2-core            #   and, for the report tests, a window manager, a session
   python3-pyatspi orca                  #   bus, a screen reader's view of the box, and Orca
 )
 

@@ -1,5 +1,6 @@
 """A private desktop for one check: an X server, a D-Bus session with the accessibility bus, a
-window manager (without one the keyboard focus never moves to a new window), optionally a sound
+window manager unless told otherwise (without one the keyboard focus does not move to a new
+window by itself), optionally a sound
 server, and the processes started in it, each in a group of its own that ends with the check."""
 
 import array
@@ -49,7 +50,7 @@ def need(program: str) -> str:
 
 
 class Desktop:
-    def __init__(self, name: str, window_manager: str, sound_server: bool = False):
+    def __init__(self, name: str, window_manager: str | None, sound_server: bool = False):
         self.dir = Path(tempfile.mkdtemp(prefix=f"hollenby-report-{name}-"))
         self._groups: list[subprocess.Popen] = []
         self._extra_pids: list[int] = []
@@ -59,7 +60,7 @@ class Desktop:
             self.close()
             raise
 
-    def _start(self, window_manager: str, sound_server: bool):
+    def _start(self, window_manager: str | None, sound_server: bool):
         home, runtime = self.dir / "home", self.dir / "runtime"
         for folder in (home / ".config", runtime):
             folder.mkdir(parents=True, mode=0o700)
@@ -75,8 +76,9 @@ class Desktop:
                             f"--address=unix:path={bus}"])
         wait_until(bus.exists, 10, "the D-Bus session")
         self.start("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        self.start(window_manager, {"metacity": ["metacity"], "openbox": ["openbox", "--sm-disable"]}[window_manager])
-        self._wait_window_manager()
+        if window_manager is not None:
+            self.start(window_manager, [window_manager])
+            self._wait_window_manager()
         if sound_server:
             self._start_sound()
 

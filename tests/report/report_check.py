@@ -61,7 +61,6 @@ class Failing:
     prepare: Callable[[Path], None] = lambda folder: None
     lose: Callable[[Desktop], None] | None = None  # done once the game's cue is heard
     sound_server: bool = False
-    window_shown: bool = True  # the game's window comes up before the failure
 
 
 def disk(d: Desktop) -> dict:
@@ -74,7 +73,7 @@ def kill_sound_server(d: Desktop):
 
 FAILURES = {
     "no_device": Failing("Sound driver error.", True, lambda d: {"SDL_AUDIODRIVER": "bogus"},
-                         lambda folder: write_cue(folder / "welcome.wav", 1), window_shown=False),
+                         lambda folder: write_cue(folder / "welcome.wav", 1)),
     "missing_cue": Failing('Cannot play cue "welcome.wav": ', False, disk),
     "refused_cue": Failing('Cannot play cue "welcome.wav": ', False, disk,
                            lambda folder: (folder / "welcome.wav").mkdir()),
@@ -147,13 +146,15 @@ def expect_keyboard_focus_in_box(d: Desktop):
 
 
 def wait_sdl_box(d: Desktop, game: Game) -> set[int]:
-    """SDL's own box: a window called as the game, from a process that is not zenity. Returns
-    the processes that show it."""
-    wait_until(lambda: d.windows_titled(TITLE), BOX_TIMEOUT, "SDL's box",
+    """SDL's own box: a window called as the game, from a process that is not zenity, given the
+    keyboard focus (there is no window manager to give it). Returns the processes that show it."""
+    boxes = wait_until(lambda: d.windows_titled(TITLE), BOX_TIMEOUT, "SDL's box",
                        explain=lambda: f"standard error: {game.stderr()}")
     shown_by = game.box_processes()
     names = {Path(f"/proc/{pid}/comm").read_text().strip() for pid in shown_by if alive(pid)}
     expect("zenity" not in names, f"zenity showed the box although it is not on PATH: {names}")
+    d.run("xdotool", "windowfocus", "--sync", str(boxes[0]))
+    expect_keyboard_focus_in_box(d)
     return shown_by
 
 
@@ -193,21 +194,17 @@ def expect_ends_with_status_one(game: Game):
 class Check:
     run: Callable[[Desktop, "Programs"], None]
     sound_server: bool = False
-    # openbox gives SDL's own box the focus, which metacity's focus-stealing prevention keeps
-    # from it; but on a fresh machine openbox left about half of the game's own windows unmapped
-    # (and SDL waits for ever for its window to be shown): where the game's window comes up
-    # before the failure, metacity.
-    window_manager: str = "openbox"
+    # The window manager, or None. On a fresh machine openbox left about half of SDL's windows
+    # (the game's, and SDL's own box) unmapped, and SDL waits for ever for its window to be
+    # shown; metacity shows them, but its focus-stealing prevention keeps the focus from SDL's
+    # box. SDL's box is therefore checked with no window manager, where it is given the focus.
+    window_manager: str | None = "metacity"
 
 
 @dataclass(frozen=True)
 class Programs:
     game: str
     show_report: str  # shows a report of the check's choosing, as the game shows its own
-
-
-def window_manager_for(failing: Failing) -> str:
-    return "metacity" if failing.window_shown else "openbox"
 
 
 def report_in_zenity_box(name: str) -> Check:
@@ -224,7 +221,7 @@ def report_in_zenity_box(name: str) -> Check:
         d.key("Return")
         expect_ends_with_status_one(game)
         expect_gone(d, game, shown_by)
-    return Check(run, failing.sound_server, window_manager_for(failing))
+    return Check(run, failing.sound_server)
 
 
 def key_closes_zenity_box(key: str) -> Check:
@@ -234,7 +231,7 @@ def key_closes_zenity_box(key: str) -> Check:
         expect_zenity_box(d, game, FAILURES["missing_cue"])
         d.key(key)
         expect_ends_with_status_one(game)
-    return Check(run, window_manager=window_manager_for(FAILURES["missing_cue"]))
+    return Check(run)
 
 
 def key_closes_sdl_box(key: str) -> Check:
@@ -243,13 +240,12 @@ def key_closes_sdl_box(key: str) -> Check:
         speech = Speech(d, RUNNING)
         game = start_failing(d, programs.game, FAILURES["no_device"], zenity=False, speech=speech)
         shown_by = wait_sdl_box(d, game)
-        expect_keyboard_focus_in_box(d)
         report, _ = report_line(game, FAILURES["no_device"], at_once=True)
         speech.wait_spoken(f"{TITLE}: {report}", BOX_TIMEOUT)
         d.key(key)
         expect_ends_with_status_one(game)
         expect_gone(d, game, shown_by)
-    return Check(run)
+    return Check(run, window_manager=None)
 
 
 def signal_ends_box(box: str, sig: signal.Signals) -> Check:
@@ -272,7 +268,7 @@ def signal_ends_box(box: str, sig: signal.Signals) -> Check:
         expect(took <= SIGNAL_BOUND, f"the game ended {took:.2f} s after {sig.name}")
         expect(game.process.returncode == 1, f"exit status {game.process.returncode}")
         expect_gone(d, game, shown_by)
-    return Check(run)
+    return Check(run, window_manager=None if box == "sdl" else "metacity")
 
 
 # Markup, an entity, a backslash sequence, shell syntax, a leading dash and quotes: shown and
