@@ -1,5 +1,5 @@
-// SDL2 behind the platform layer: one hidden-then-shown window, a blocking event loop and SDL's
-// message box.
+// SDL2 behind the platform layer: one hidden-then-shown window, a blocking event loop and the
+// report of a failure, shown, printed and spoken.
 #include "platform/sdl_platform.h"
 
 #include <cstdio>
@@ -8,6 +8,8 @@
 #include "platform/control_box.h"
 #include "platform/key_codes.h"
 #include "platform/mixer.h"
+#include "platform/report_box.h"
+#include "platform/report_speech.h"
 #include "platform/sdl_audio.h"
 
 namespace platform {
@@ -108,15 +110,9 @@ std::unique_ptr<SoundRoot> SdlPlatform::CreateSoundRoot(std::string& why) {
 void SdlPlatform::ShowMessage(const std::string& title, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
   std::fflush(stderr);
-  const SDL_MessageBoxButtonData ok = {
-      SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
-  const SDL_MessageBoxData box = {0, nullptr, title.c_str(), text.c_str(), 1, &ok, nullptr};
-  int pressed = 0;
-  if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-    // Standard error already has the text; say why no box came.
-    std::fprintf(stderr, "%s: no message box: %s\n", title.c_str(), SDL_GetError());
-  }
-}
+  SpokenReport spoken(title, text);  // heard while the box comes up
+  if (ShowReportBox(title, text) == BoxEnd::kBySignal) spoken.Abandon();
+}  // the spoken report waits, a bounded while, for its text to be handed over
 
 void SdlPlatform::Dispatch(const SDL_Event& event, EventSink& sink) {
   switch (event.type) {

@@ -16,6 +16,10 @@ packages=(
   python3 python3-numpy sox             # the end-to-end harness and its decoding
   desktop-file-utils appstream          # validate the desktop entry and the metainfo
   dpkg-dev file                         # the .deb's dependencies (dpkg-shlibdeps, file) and their check
+  libspeechd-dev                        # speaks the report of a failure through speech-dispatcher
+  zenity speech-dispatcher xfonts-base  # the report's boxes (SDL's needs the X core fonts), its speech
+  metacity dbus at-spi2-core            #   and, for the report tests, a window manager, a session
+  python3-pyatspi orca                  #   bus, a screen reader's view of the box, and Orca
 )
 
 exec "$(dirname "$0")/install-missing.sh" "${packages[@]}"

@@ -29,6 +29,13 @@ done
 # Every declared dependency is a real package, met on this machine at the version asked for.
 printf 'Source: hollenby\n\nPackage: hollenby\nArchitecture: any\n' >"$scratch/control"
 dpkg-checkbuilddeps -d "$depends" "$scratch/control" || fail "the dependencies are not met here"
+[[ $depends == *libspeechd2* ]] || fail "speech-dispatcher's client library is not declared"
+# What speaks and shows a report to a player who cannot see; the game runs without them.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+for wanted in zenity speech-dispatcher speech-dispatcher-espeak-ng; do
+  [[ ", $recommends, " == *", $wanted, "* ]] || fail "$wanted is not recommended"
+done
 [ "$(dpkg-deb -f "$deb" Package)" = hollenby ] || fail "the package name"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the section"
 

@@ -82,9 +82,18 @@ Outcome RunGame(const std::string& folder, const std::vector<std::string>& chang
   return outcome;
 }
 
+// A PATH of the test's own, holding no zenity whatever this machine has installed, and no
+// speech-dispatcher to reach or to start: the verdict depends on the game alone.
+std::vector<std::string> NoHelpers(const fixtures::TempDir& dir) {
+  return {"PATH=" + (dir / "no-programs"), "SPEECHD_ADDRESS=unix_socket:" + (dir / "no-speech"),
+          "SPEECHD_CMD=" + (dir / "no-speech-dispatcher")};
+}
+
 std::vector<std::string> Headless(const fixtures::TempDir& dir) {
-  return {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk",
-          "SDL_DISKAUDIOFILE=" + (dir / "out.raw"), "SDL_DISKAUDIODELAY"};
+  std::vector<std::string> changes = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk",
+                                      "SDL_DISKAUDIOFILE=" + (dir / "out.raw"), "SDL_DISKAUDIODELAY"};
+  for (auto& change : NoHelpers(dir)) changes.push_back(std::move(change));
+  return changes;
 }
 
 void ExpectNoSanitizerReport(const std::string& errors) {
@@ -115,8 +124,10 @@ TEST(MalformedCueEndsTheGame, WithTheReportAndStatusOneWithinASecond) {
 // standard error and the game ends with status 1.
 TEST(ReportWithoutADisplay, ReachesStandardErrorAndEndsWithStatusOne) {
   fixtures::TempDir dir;
-  const Outcome run = RunGame(dir.path(), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=disk",
-                                           "SDL_DISKAUDIOFILE=" + (dir / "out.raw")}, 10.0);
+  std::vector<std::string> changes = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=disk",
+                                      "SDL_DISKAUDIOFILE=" + (dir / "out.raw")};
+  for (auto& change : NoHelpers(dir)) changes.push_back(std::move(change));
+  const Outcome run = RunGame(dir.path(), changes, 10.0);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.status, 1) << run.errors;
   EXPECT_NE(run.errors.find("Hollenby: Cannot "), std::string::npos) << run.errors;

@@ -33,6 +33,9 @@ void UseHeadlessSdl(const std::string& diskFile, int delayMs) {
     ::setenv("SDL_DISKAUDIODELAY", std::to_string(delayMs).c_str(), 1);
   else
     ::unsetenv("SDL_DISKAUDIODELAY");
+  // Nor a spoken report: no speech-dispatcher to reach, and none to start.
+  ::setenv("SPEECHD_ADDRESS", ("unix_socket:" + diskFile + ".no-speech").c_str(), 1);
+  ::setenv("SPEECHD_CMD", (diskFile + ".no-speech-dispatcher").c_str(), 1);
 }
 
 WorkingDirectory::WorkingDirectory(const std::string& path)

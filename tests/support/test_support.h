@@ -21,7 +21,7 @@ class TempDir {
 };
 
 // Dummy video, disk audio into diskFile (delayMs < 0 keeps SDL's real-time pace), and no
-// display, so that no message box can pop up.
+// display, so that no message box can pop up, nor any speech-dispatcher speak the report.
 void UseHeadlessSdl(const std::string& diskFile, int delayMs);
 
 // Changes the working directory for the life of the object.

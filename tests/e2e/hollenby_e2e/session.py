@@ -142,6 +142,10 @@ class Session:
         driver = self.config.audio_driver if label == "game" else self.config.reference_driver
         if driver is not None:
             env["SDL_AUDIODRIVER"] = driver
+        # The game also speaks its report through speech-dispatcher, which would be heard on
+        # this sound server among the cues: here it finds none to reach or to start.
+        env["SPEECHD_ADDRESS"] = f"unix_socket:{self.workdir}/no-speech-dispatcher.sock"
+        env["SPEECHD_CMD"] = str(self.workdir / "no-speech-dispatcher")
         stderr_path = self.out / f"{label}.stderr"
         with open(stderr_path, "wb") as err:
             started = self.processes.start(label, argv, cwd=cwd, env=env,
