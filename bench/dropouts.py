@@ -28,6 +28,7 @@ HZ = 1000.0
 PEAK = 0.35 * 32767
 QUIET = 0.1 * PEAK          # quieter than this is silence
 GAP = round(0.002 * RATE)   # this much silence inside the tone is a dropout
+JUMP_WINDOW = 110            # 5 ms: the tone's phase is read over this many samples
 NAMES = (['welcome', 'selected', 'correct', 'playagain', 'yes', 'no', 'sorry', 'high', 'low',
           'GameOver', 'thanks'] + [str(i) for i in range(1, 11)] + [f'win{i}' for i in range(1, 7)])
 
@@ -109,13 +110,26 @@ class Recording:
 
 
 def dropouts(x):
-    """(dropouts, silent ms) inside the tone: from its first loud sample to its last."""
+    """(dropouts, silent ms, seconds of tone, jumps) from the tone's first loud sample to its last.
+    A jump is a step in the tone's phase where it sounded on without a break: a piece played
+    twice or left out (a dropout, where the sound server keeps time, leaves the phase alone)."""
     loud = np.flatnonzero(np.abs(x.astype(np.int32)) >= QUIET)
     if loud.size == 0:
         return None
     holes = np.diff(loud) - 1
     holes = holes[holes >= GAP]
-    return int(holes.size), float(holes.sum() * 1000 / RATE), (loud[-1] - loud[0]) / RATE
+    tone = x[loud[0]:loud[-1] + 1].astype(float)
+    size = JUMP_WINDOW
+    count = tone.size // size
+    windows = tone[:count * size].reshape(count, size)
+    phase = np.angle((windows * np.exp(-2j * np.pi * HZ * np.arange(count * size) / RATE)
+                      .reshape(count, size)).sum(axis=1))
+    whole = np.abs(windows).max(axis=1) >= QUIET  # no break inside
+    steady = np.array([np.max(np.diff(np.flatnonzero(np.abs(w) >= QUIET), prepend=0, append=size)) < GAP / 2
+                       for w in windows])
+    step = np.abs(np.angle(np.exp(1j * np.diff(phase))))
+    jumps = int(np.sum((step > 0.5) & steady[1:] & steady[:-1] & whole[1:] & whole[:-1]))
+    return int(holes.size), float(holes.sum() * 1000 / RATE), (loud[-1] - loud[0]) / RATE, jumps
 
 
 def one_run(args, servers, pack):
@@ -152,10 +166,13 @@ def measure(args, servers, pack, load):
     silent = sum(r[1] for r in results)
     minutes = sum(r[2] for r in results) / 60
     per_run = ' '.join(str(r[0]) for r in results)
+    jumps = sum(r[3] for r in results)
     where = 'four busy cores' if load else 'idle'
     print(f'| Dropouts of 2 ms or more: {args.label}, {where} | {minutes:.1f} min of cue '
-          f'| {count / minutes:.1f} /min | runs: {per_run} | silent {silent:.0f} ms in all | '
-          f'load {os.getloadavg()[0]:.1f} |', flush=True)
+          f'| {count / minutes:.1f} /min | | | {max(r[0] for r in results)} in one run '
+          f'| (runs: {per_run}; {silent:.0f} ms silent in all; {jumps} phase jumps; '
+          f'load {os.getloadavg()[0]:.1f}) | |',
+          flush=True)
 
 
 def main():

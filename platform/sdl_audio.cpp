@@ -179,7 +179,7 @@ class SdlSoundRoot final : public SoundRoot {
     want.freq = kDeviceRate;
     want.format = AUDIO_S16SYS;
     want.channels = kDeviceChannels;
-    want.samples = kDevicePeriodFrames;
+    want.samples = static_cast<Uint16>(DevicePeriodFrames(SDL_GetCurrentAudioDriver()));
     want.callback = FillStream;
     want.userdata = mixer.get();
     SDL_AudioSpec have{};
@@ -202,6 +202,11 @@ class SdlSoundRoot final : public SoundRoot {
 };
 
 }  // namespace
+
+int DevicePeriodFrames(const char* driver) {
+  const bool directSound = driver != nullptr && SDL_strcmp(driver, "directsound") == 0;
+  return directSound ? kDirectSoundPeriodFrames : kDevicePeriodFrames;
+}
 
 std::unique_ptr<SoundRoot> CreateSdlSoundRoot(AudioLink& link, std::string& why) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

@@ -3,14 +3,16 @@
 # next to the alternatives, on a private X server and PulseAudio null sink; prints the table.
 #   scripts/bench.sh              every section (about ten minutes), as Markdown on stdout
 #   scripts/bench.sh keys onset   only the named sections
-# Sections: keys wait-end handler memory cpu-wait cpu-poll periods onset
+# Sections: keys wait-end handler memory cpu-wait cpu-poll periods onset dropouts dropouts-wine
+# (dropouts-wine, not in the default set, builds the Windows game and plays it under Wine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-# What only the benchmarks need: XTest to press keys, SDL_mixer for a comparison.
+# What only the benchmarks need: XTest to press keys, SDL_mixer for a comparison, stress-ng to
+# keep cores busy while dropouts are counted.
 scripts/setup.sh
-bench_packages=(libxtst-dev libsdl2-mixer-dev)
+bench_packages=(libxtst-dev libsdl2-mixer-dev stress-ng)
 missing=()
 for p in "${bench_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -26,7 +28,14 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLLENBY_BENCH=ON >/dev/
 cmake --build build -j "$(nproc)" >/dev/null
 
 sections=("$@")
-[ ${#sections[@]} -gt 0 ] || sections=(keys wait-end handler memory cpu-wait cpu-poll periods onset)
+[ ${#sections[@]} -gt 0 ] || sections=(keys wait-end handler memory cpu-wait cpu-poll periods onset dropouts)
+# The Windows game under Wine, for its dropouts: built (installing what it needs) and its prefix
+# booted before any server of the benchmarks starts.
+if [[ " ${sections[*]} " == *" dropouts-wine "* ]]; then
+  scripts/build-windows.sh >/dev/null
+  source scripts/wine-session.sh
+  wine_session_start build-win32 >/dev/null
+fi
 
 # A private desktop: an X server on a free display and a sound server with a null sink.
 work=$(mktemp -d)
@@ -34,6 +43,7 @@ export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 xvfb_pid=
 cleanup() {
+  declare -F wine_session_stop >/dev/null && wine_session_stop
   pulseaudio -k 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
@@ -79,6 +89,13 @@ echo "|---|---|---|---|---|---|---|---|"
 for s in "${sections[@]}"; do
   case "$s" in
     onset) /usr/bin/python3 "$root/bench/onset.py" "$root/build" ;;
+    # Each on servers of its own (a real-time sound server, as a desktop's), idle and loaded.
+    dropouts) /usr/bin/python3 "$root/bench/dropouts.py" --game "$root/build/hollenby" --label "the game via pulseaudio" ;;
+    dropouts-wine)
+      for driver in wasapi directsound; do
+        /usr/bin/python3 "$root/bench/dropouts.py" --game "wine $root/build-win32/hollenby.exe" \
+          --driver "$driver" --label "the Windows game under Wine via $driver"
+      done ;;
     *) "$root/build/bench/hollenby_bench" "$s" ;;
   esac
 done
