@@ -65,6 +65,7 @@ class Heard:
     played_ms: float  # how long its tone sounded, gaps left out
     whole: bool | None  # None while it still sounds
     parts: list = field(default_factory=list)
+    longer_ms: float = 0.0  # how much longer than its file it sounded: a piece of it played twice
 
     @property
     def sounding(self) -> bool:
@@ -149,7 +150,20 @@ class Decoder:
             over = begun or self._size - cue.end >= settle
             if cue.parts[-1].closed and over:
                 cue.whole = self._is_whole(cue, first=index == 0)
+                cue.longer_ms = self._longer_ms(cue)
         return cues
+
+    @staticmethod
+    def _longer_ms(cue: Heard) -> float:
+        """How much more of the cue's tone sounded than its file holds, beyond what the fades and
+        the resampling account for: a stretch of the stream played again. Its span cannot tell:
+        after a dropout the server may play the rest late, which lengthens the span but not the
+        sound (1,033 cues heard whole through PulseAudio and Wine sounded at most 3.5 ms more)."""
+        tone = next((t for t in TONES if t.name == cue.name), None)
+        if tone is None:
+            return 0.0
+        excess = cue.played_ms - tone.tone_ms
+        return excess if excess > WHOLE_TOLERANCE_MS else 0.0
 
     def _is_whole(self, cue: Heard, first: bool) -> bool:
         tone = next((t for t in TONES if t.name == cue.name), None)
