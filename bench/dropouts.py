@@ -7,9 +7,12 @@ the Windows game through a chosen SDL driver. Everything runs on an X server and
 of its own; the sound server runs as a desktop's does, with real-time priority (--no-rt for none).
 
 usage: dropouts.py [--game CMD] [--driver NAME] [--runs N] [--seconds S] [--no-rt] [--label TEXT]
+                   [--only idle|busy]
   --game CMD     the program to start (default: build/hollenby); e.g. "wine build-win32/hollenby.exe"
+                 (Wine's prefix from the environment: scripts/wine-session.sh sets it up)
   --driver NAME  SDL_AUDIODRIVER for it (default pulseaudio; wasapi or directsound under Wine)
-Prints one Markdown table row per load: idle, four busy cores.
+Prints one Markdown table row per load: idle, four busy cores. Each dropout count also notes the
+phase jumps: steps in the tone where it sounded on, a piece played twice or left out.
 """
 import argparse
 import os
@@ -185,11 +188,9 @@ def main():
     parser.add_argument('--label', default=None)
     parser.add_argument('--only', choices=('idle', 'busy'))
     args = parser.parse_args()
+    # The game starts inside the pack's folder: every path in its command is made absolute.
     first = shlex.split(args.game)
-    if os.path.exists(first[0]):
-        args.game = shlex.join([os.path.abspath(first[0])] + first[1:])
-    else:
-        args.game = shlex.join(first[:1] + [os.path.abspath(a) if os.path.exists(a) else a for a in first[1:]])
+    args.game = shlex.join([os.path.abspath(a) if os.path.exists(a) else a for a in first])
     args.label = args.label or f'{os.path.basename(first[-1])} via {args.driver}'
     with tempfile.TemporaryDirectory() as work:
         pack = os.path.join(work, 'cues')
