@@ -103,6 +103,23 @@ class DecoderTest(unittest.TestCase):
         (heard,) = decode(through_server(np.concatenate([sorry, silence(50)])))
         self.assertEqual((heard.name, heard.whole, len(heard.parts)), ("sorry.wav", False, 2))
 
+    def test_a_dropout_in_the_fade_at_a_cues_end_leaves_one_whole_cue(self):
+        thanks = cue("thanks.wav")
+        tail = thanks.size - round(0.0025 * RATE)  # the last 2.5 ms of the fade come late
+        x = through_server(np.concatenate([thanks[:tail], silence(12), thanks[tail:], silence(300)]))
+        (heard,) = decode(x)
+        self.assertEqual((heard.name, heard.whole, len(heard.parts)), ("thanks.wav", True, 2))
+
+    def test_a_cue_cut_off_after_its_rest_came_late_counts_as_cut(self):
+        # The stream ran dry twice and what followed was played late, not skipped: the span
+        # grows past the cue's length, but it stopped abruptly, as a cut does.
+        three = cue("3.wav")
+        lead = round(tone_pack.LEAD_IN_MS * RATE / 1000)
+        pieces = [three[:lead + 150], silence(180), three[lead + 150:lead + 300], silence(180),
+                  three[lead + 300:lead + 500]]
+        x = through_server(np.concatenate(pieces + [cue("4.wav"), silence(300)]))
+        self.assertEqual(summary(decode(x)), [("3.wav", False), ("4.wav", True)])
+
     def test_a_cue_stopped_short_counts_as_cut(self):
         x = through_server(np.concatenate([cue("thanks.wav", 400), silence(50)]))
         self.assertEqual(summary(decode(x)), [("thanks.wav", False)])
