@@ -54,13 +54,14 @@ int DeviceRateFor(const char* deviceName) {
   return kDeviceRate;
 }
 
-int PeriodFramesAt(int rate) {
-  const long long scaled = static_cast<long long>(kDevicePeriodFrames) * rate;
+int PeriodFramesAt(int rate, int framesAtDeviceRate) {
+  const long long scaled = static_cast<long long>(framesAtDeviceRate) * rate;
   return static_cast<int>((scaled + kDeviceRate / 2) / kDeviceRate);
 }
 
 int PeriodFramesFor(int rate, const char* driver) {
-  const int frames = PeriodFramesAt(rate);
+  const bool directSound = driver != nullptr && std::strcmp(driver, "directsound") == 0;
+  const int frames = PeriodFramesAt(rate, directSound ? kDirectSoundPeriodFrames : kDevicePeriodFrames);
   if (driver == nullptr || std::strcmp(driver, "pipewire") != 0) return frames;
   int power = 1;
   while (power * 2 <= frames) power *= 2;

@@ -3,6 +3,8 @@
 // to it once, at load.
 #pragma once
 
+#include "platform/sdl_audio.h"
+
 namespace platform {
 
 // SDL_AUDIO_FREQUENCY when the player set it to a rate in range; else the rate SDL reports for
@@ -10,11 +12,12 @@ namespace platform {
 // subsystem must be running.
 int DeviceRateFor(const char* deviceName);
 
-// The device period in frames at that rate: as long in time as kDevicePeriodFrames at
+// The device period in frames at that rate: as long in time as framesAtDeviceRate at
 // kDeviceRate, so that a key waits as long for the next callback whatever the rate.
-int PeriodFramesAt(int rate);
+int PeriodFramesAt(int rate, int framesAtDeviceRate = kDevicePeriodFrames);
 
-// The period for SDL's audio driver of that name (SDL_GetCurrentAudioDriver()). PipeWire runs
+// The period for SDL's audio driver of that name (SDL_GetCurrentAudioDriver()):
+// kDirectSoundPeriodFrames on DirectSound, kDevicePeriodFrames elsewhere, at the rate. PipeWire runs
 // its graph in cycles of a power of two frames, and SDL 2.26's pipewire driver hands over one
 // period per cycle: a period off that grid leaves part of many cycles empty, heard as gaps (105
 // in 30 s at 418 frames against 17 at 256, in one run on a loaded machine). There it is the power

@@ -8,7 +8,8 @@
 #                                 PipeWire (about 25 minutes)
 #   scripts/bench.sh keys onset   only the named sections, on every server
 #   BENCH_PATHS=pipewire scripts/bench.sh ...   only the named ways (pulseaudio pipewire pipewire-pulse)
-# Sections: keys wait-end handler memory cpu-wait cpu-poll periods onset speech
+# Sections: keys wait-end handler memory cpu-wait cpu-poll periods onset speech dropouts
+#   dropouts-wine (not in the default set: builds the Windows game and plays it under Wine)
 # (speech: key to the spoken number, per number cue, for every pack in build/packs/, or for the
 # pack folders listed in SPEECH_PACKS)
 set -euo pipefail
@@ -45,6 +46,13 @@ if [ "${1:-}" = "--on" ]; then
         packs=("$root"/build/packs/*/)
         [ -z "${SPEECH_PACKS:-}" ] || read -r -a packs <<<"$SPEECH_PACKS"
         /usr/bin/python3 "$root/bench/onset.py" "$root/build" --speech "${packs[@]}" ;;
+      # On servers of its own (a real-time sound server, as a desktop's), idle and loaded.
+      dropouts) /usr/bin/python3 "$root/bench/dropouts.py" --game "$root/build/hollenby" --label "the game via pulseaudio" ;;
+      dropouts-wine)
+        for driver in wasapi directsound; do
+          /usr/bin/python3 "$root/bench/dropouts.py" --game "wine $root/build-win32/hollenby.exe" \
+            --driver "$driver" --label "the Windows game under Wine via $driver"
+        done ;;
       *) "$root/build/bench/hollenby_bench" "$s" ;;
     esac
   done | tee "$figures"
@@ -60,9 +68,10 @@ if [ "${1:-}" = "--on" ]; then
   exit 0
 fi
 
-# What only the benchmarks need: XTest to press keys, SDL_mixer for a comparison.
+# What only the benchmarks need: XTest to press keys, SDL_mixer for a comparison, stress-ng to
+# keep cores busy while dropouts are counted.
 scripts/setup.sh  # PipeWire, WirePlumber and pipewire-pulse (pw-play) come with the test packages
-bench_packages=(libxtst-dev libsdl2-mixer-dev)
+bench_packages=(libxtst-dev libsdl2-mixer-dev stress-ng)
 missing=()
 for p in "${bench_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -79,11 +88,19 @@ cmake --build build -j "$(nproc)" >/dev/null
 
 sections=("$@")
 read -r -a paths <<<"${BENCH_PATHS:-pulseaudio pipewire pipewire-pulse}"
+# The Windows game under Wine, for its dropouts: built (installing what it needs) and its prefix
+# booted before any server of the benchmarks starts.
+if [[ " ${sections[*]} " == *" dropouts-wine "* ]]; then
+  scripts/build-windows.sh >/dev/null
+  source scripts/wine-session.sh
+  wine_session_start build-win32 >/dev/null
+fi
 
 # A private X server on a free display; each sound server is started for its turn.
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
+  declare -F wine_session_stop >/dev/null && wine_session_stop
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -119,7 +136,7 @@ for path in "${paths[@]}"; do
   on=("${sections[@]}")
   if [ ${#on[@]} -eq 0 ]; then
     on=(keys cpu-wait periods onset)
-    [ "$path" = pulseaudio ] && on=(keys wait-end handler memory cpu-wait cpu-poll periods onset speech)
+    [ "$path" = pulseaudio ] && on=(keys wait-end handler memory cpu-wait cpu-poll periods onset speech dropouts)
   fi
   /usr/bin/python3 "$root/bench/with_sound_server.py" "$path" -- "$root/scripts/bench.sh" --on "$path" "${on[@]}"
 done

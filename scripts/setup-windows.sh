@@ -9,7 +9,7 @@ packages=(
   dpkg-dev                                           # apt-get source for SDL2's own source
   googletest                                         # gtest sources, built for Windows too
   wine wine64 wine32:i386                            # runs the 32-bit .exe and its tests
-  zip                                                # the download, made by CPack
+  zip unzip                                          # the download, made by CPack and unpacked by its test
 )
 
 # 32-bit Wine lives in the i386 architecture.

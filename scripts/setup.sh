@@ -9,7 +9,9 @@ packages=(
   googletest libgtest-dev               # unit tests
   clang libclang-rt-14-dev              # the sanitizer build and the cue fuzzer (libFuzzer)
   clang-format                          # scripts/check-format.sh
+  llvm-14                               # llvm-symbolizer, which names the lines in sanitizer reports
   xvfb xdotool x11-utils                # a real X server for the end-to-end tests
+  xfonts-base                           # the X core fonts SDL's own message box draws with
   pulseaudio pulseaudio-utils           # a real sound server, recorded with parec
   pipewire pipewire-bin wireplumber     # the other sound server, end to end and in the benchmarks
   pipewire-pulse dbus                   #   with its PulseAudio service and WirePlumber's session bus

@@ -21,7 +21,7 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_retur
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 status=0
-ctest --test-dir "$out" --output-on-failure -j "$(nproc)" --timeout 300 -E '^package[.]' || status=$?
+ctest --test-dir "$out" --output-on-failure --no-tests=error -j "$(nproc)" --timeout 300 -E '^package[.]' || status=$?
 
 if compgen -G "$logs/*" >/dev/null; then
   echo "Sanitizer reports:" >&2

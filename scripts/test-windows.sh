@@ -33,11 +33,11 @@ stage "Wine session (X server, prefix, wineserver)" wine_session_start "$build" 
 # Every test step runs, whatever the one before it gave; the script fails if any did.
 failed=0
 stage "unit tests under Wine" \
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 -LE wine_e2e || failed=1
+  ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" --timeout 300 -LE wine_e2e || failed=1
 # One scenario at a time: each has an X server, a sound server and a recording of its own.
 for driver in wasapi directsound; do
   stage "heard scenarios under Wine, $driver" \
-    ctest --test-dir "$build" --output-on-failure -L "wine_e2e_$driver" || failed=1
+    ctest --test-dir "$build" --output-on-failure --no-tests=error -L "wine_e2e_$driver" || failed=1
 done
 
 stage_report "Windows test steps"

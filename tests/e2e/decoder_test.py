@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the tone decoder on recordings made up here, where the answer is known: whole and cut
-cues, a cue restarting itself, a dropout inside a cue, a sound start that swallows the first
-cue's beginning, and a recording read while it grows."""
+cues, a cue restarting itself, a dropout inside a cue, a piece of a cue played twice, a sound
+start that swallows the first cue's beginning, and a recording read while it grows."""
 
 import sys
 import unittest
@@ -48,7 +48,19 @@ class DecoderTest(unittest.TestCase):
 
     def test_every_cue_of_the_pack_is_told_apart(self):
         x = through_server(np.concatenate([cue(t.name) for t in tone_pack.TONES] + [silence(50)]))
-        self.assertEqual(summary(decode(x)), [(t.name, True) for t in tone_pack.TONES])
+        heard = decode(x)
+        self.assertEqual(summary(heard), [(t.name, True) for t in tone_pack.TONES])
+        self.assertEqual([h.longer_ms for h in heard], [0.0] * len(tone_pack.TONES))
+
+    def test_a_piece_played_twice_makes_the_cue_longer_than_its_file(self):
+        # A ring buffer that ran dry plays what it held a ring earlier: here 8 periods of 512.
+        sorry = cue("sorry.wav")
+        at, ring, period = 9000, 8 * 512, 512
+        x = through_server(np.concatenate([sorry[:at], sorry[at - ring:at - ring + period], sorry[at:],
+                                           silence(50)]))
+        (heard,) = decode(x)
+        self.assertEqual((heard.name, heard.whole), ("sorry.wav", True))
+        self.assertAlmostEqual(heard.longer_ms, period * 1000 / RATE, delta=3)
 
     def test_a_cue_cut_off_by_the_next_counts_as_cut(self):
         x = through_server(np.concatenate([cue("2.wav", 100), cue("3.wav", 60), cue("4.wav"), silence(50)]))
@@ -74,6 +86,7 @@ class DecoderTest(unittest.TestCase):
         (heard,) = decode(x)
         self.assertEqual((heard.name, heard.whole, len(heard.parts)), ("welcome.wav", True, 15))
         self.assertLess(heard.played_ms, 1200 - 14 * 10)
+        self.assertEqual(heard.longer_ms, 0.0)
 
     def test_a_dropout_in_the_first_millisecond_of_a_cue_leaves_one_cue(self):
         welcome = cue("welcome.wav").copy()
@@ -89,6 +102,23 @@ class DecoderTest(unittest.TestCase):
         sorry[round(0.2 * RATE):round(0.212 * RATE)] = 0
         (heard,) = decode(through_server(np.concatenate([sorry, silence(50)])))
         self.assertEqual((heard.name, heard.whole, len(heard.parts)), ("sorry.wav", False, 2))
+
+    def test_a_dropout_in_the_fade_at_a_cues_end_leaves_one_whole_cue(self):
+        thanks = cue("thanks.wav")
+        tail = thanks.size - round(0.0025 * RATE)  # the last 2.5 ms of the fade come late
+        x = through_server(np.concatenate([thanks[:tail], silence(12), thanks[tail:], silence(300)]))
+        (heard,) = decode(x)
+        self.assertEqual((heard.name, heard.whole, len(heard.parts)), ("thanks.wav", True, 2))
+
+    def test_a_cue_cut_off_after_its_rest_came_late_counts_as_cut(self):
+        # The stream ran dry twice and what followed was played late, not skipped: the span
+        # grows past the cue's length, but it stopped abruptly, as a cut does.
+        three = cue("3.wav")
+        lead = round(tone_pack.LEAD_IN_MS * RATE / 1000)
+        pieces = [three[:lead + 150], silence(180), three[lead + 150:lead + 300], silence(180),
+                  three[lead + 300:lead + 500]]
+        x = through_server(np.concatenate(pieces + [cue("4.wav"), silence(300)]))
+        self.assertEqual(summary(decode(x)), [("3.wav", False), ("4.wav", True)])
 
     def test_a_cue_stopped_short_counts_as_cut(self):
         x = through_server(np.concatenate([cue("thanks.wav", 400), silence(50)]))

@@ -4,11 +4,15 @@
 #include "platform/cue_file.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "platform/sdl_audio.h"
 #include "tests/robust/cue_fixtures.h"
@@ -24,6 +28,30 @@ SDL_AudioSpec DeviceSpec() {
   spec.samples = platform::kDevicePeriodFrames;
   return spec;
 }
+
+// While it lives, this thread reads files as an ordinary user would: without the capabilities
+// that let root (CI runs as root) read and search past a file's permissions. Capabilities are
+// per thread, and the permitted set keeps them, so they are raised again at the end.
+class WithoutFileOverride {
+ public:
+  WithoutFileOverride() {
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    active_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~WithoutFileOverride() {
+    if (active_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutFileOverride(const WithoutFileOverride&) = delete;
+  WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool active_ = false;
+};
 
 struct ChannelFigures {
   double rms = 0;
@@ -163,9 +191,11 @@ TEST_F(CueFileTest, FollowsASymbolicLinkToACue) {
 }
 
 TEST_F(CueFileTest, RefusesAFileItMayNotRead) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   ASSERT_TRUE(fixtures::WriteFile(dir_ / "locked.wav", fixtures::Wav(fixtures::WavSpec{})));
   ASSERT_EQ(::chmod((dir_ / "locked.wav").c_str(), 0), 0);
+  const WithoutFileOverride asAUser;
+  ASSERT_TRUE(asAUser.active()) << "could not give up the capability to read past permissions: "
+                                << std::strerror(errno);
   std::vector<std::int16_t> frames;
   std::string why;
   EXPECT_FALSE(platform::LoadCueFrames(dir_ / "locked.wav", DeviceSpec(), frames, why));

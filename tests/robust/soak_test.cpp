@@ -19,6 +19,20 @@ namespace {
 constexpr int kCalls = 100000;
 constexpr int kWarmUp = 10000;
 
+// SDL keeps the entries of its event queue for reuse, so its pool grows to the deepest the queue
+// has ever been, and a busy machine, slower to take the cues' end events, makes it deeper: a
+// queue this deep, filled and emptied once, stops that from counting as allocations that stay.
+constexpr int kEventPoolDepth = 512;
+
+void FillEventPool() {
+  const Uint32 type = SDL_RegisterEvents(1);
+  ASSERT_NE(type, static_cast<Uint32>(-1));
+  SDL_Event event{};
+  event.type = type;
+  for (int i = 0; i < kEventPoolDepth; ++i) ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  SDL_FlushEvent(type);
+}
+
 double Mb(std::uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
 // Stereo frames of the disk driver's output in which either channel is not silent.
@@ -72,6 +86,7 @@ TEST(Soak, HundredThousandCuesLeaveMemoryFlat) {
       rig->Observed().cueStartTimes.clear();
       const std::uint64_t resident = fixtures::ResidentBytes();
       if (i + 1 == kWarmUp) {
+        FillEventPool();
         residentAfterWarmUp = resident;
         allocationsAfterWarmUp = SDL_GetNumAllocations();
       }

@@ -54,6 +54,8 @@ class Part:
     clarity: float
     fresh: bool
     closed: bool
+    faded: bool  # its last samples are a fade-out, not an abrupt stop
+    falling: bool  # louder at its start than at its end: the tail of a fade-out
 
 
 @dataclass
@@ -65,6 +67,7 @@ class Heard:
     played_ms: float  # how long its tone sounded, gaps left out
     whole: bool | None  # None while it still sounds
     parts: list = field(default_factory=list)
+    longer_ms: float = 0.0  # how much longer than its file it sounded: a piece of it played twice
 
     @property
     def sounding(self) -> bool:
@@ -113,8 +116,13 @@ class Decoder:
             last_name, _ = _name_of(x[end - CLASSIFY_SAMPLES:end].astype(float))
             if last_name != name:
                 name = f"{name}+{last_name}"  # two tones with no gap between: not a tone cue
-        fresh = bool(np.max(np.abs(x[begin:begin + RISE_SAMPLES].astype(np.int32))) < FRESH_LEVEL)
-        return Part(begin, end, name, clarity, fresh, closed)
+        level = np.abs(x[begin:end].astype(np.int32))
+        fresh = bool(np.max(level[:RISE_SAMPLES]) < FRESH_LEVEL)
+        # A cue's file ends in a fade; the game cuts a cue off, and a stream runs dry, abruptly.
+        faded = bool(np.max(level[-RISE_SAMPLES:]) < FRESH_LEVEL)
+        half = max(level.size // 2, 1)
+        falling = bool(np.max(level[:half]) > np.max(level[half:], initial=0))
+        return Part(begin, end, name, clarity, fresh, closed, faded, falling)
 
     def heard(self, min_samples: int = MIN_CLASSIFY) -> list[Heard]:
         """The cues heard so far, the last one possibly still sounding (named once it has sounded
@@ -129,9 +137,12 @@ class Decoder:
         for part in parts:
             last = cues[-1] if cues else None
             short = part.end - part.begin < shortest
-            if (last is not None and not carried and not part.fresh
-                    and (part.name == last.name or short) and part.begin - last.parts[-1].end < settle):
-                last.parts.append(part)  # resumed after a dropout
+            near = last is not None and not carried and part.begin - last.parts[-1].end < settle
+            if near and ((not part.fresh and (part.name == last.name or short))
+                         or (short and part.falling)):
+                # Resumed after a dropout; or the last sliver of the cue's own fade-out, cut
+                # away from it by a dropout (a cue's start rises, it does not fall).
+                last.parts.append(part)
             elif short and part is not parts[-1]:
                 carried.append(part)  # no cue restarts this soon: a dropout broke into its start
             else:
@@ -149,7 +160,20 @@ class Decoder:
             over = begun or self._size - cue.end >= settle
             if cue.parts[-1].closed and over:
                 cue.whole = self._is_whole(cue, first=index == 0)
+                cue.longer_ms = self._longer_ms(cue)
         return cues
+
+    @staticmethod
+    def _longer_ms(cue: Heard) -> float:
+        """How much more of the cue's tone sounded than its file holds, beyond what the fades and
+        the resampling account for: a stretch of the stream played again. Its span cannot tell:
+        after a dropout the server may play the rest late, which lengthens the span but not the
+        sound (1,033 cues heard whole through PulseAudio and Wine sounded at most 3.5 ms more)."""
+        tone = next((t for t in TONES if t.name == cue.name), None)
+        if tone is None:
+            return 0.0
+        excess = cue.played_ms - tone.tone_ms
+        return excess if excess > WHOLE_TOLERANCE_MS else 0.0
 
     def _is_whole(self, cue: Heard, first: bool) -> bool:
         tone = next((t for t in TONES if t.name == cue.name), None)
@@ -157,10 +181,14 @@ class Decoder:
             return False
         expected = tone.tone_ms - 2 * ONSET_LAG_MS
         slack = WHOLE_TOLERANCE_MS + (self.startup_dropout_ms if first else 0.0)
-        # The sound server keeps a stream's timing through a dropout: what could not be played
-        # in time is skipped, so a whole cue still spans its full length from start to end.
+        # Through a dropout the sound server may keep the stream's time, skipping what came too
+        # late: a whole cue then still spans its full length, and ends in its fade. It may also
+        # play the rest late, which lengthens the span of a cue cut off too: so the span counts
+        # only for a cue that ended in its own fade, never for one that stopped abruptly.
         span_ms = (cue.parts[-1].end - cue.parts[0].begin) * 1000 / RATE
-        return max(cue.played_ms, span_ms) >= expected - slack
+        if cue.parts[-1].faded:
+            return max(cue.played_ms, span_ms) >= expected - slack
+        return cue.played_ms >= expected - slack
 
 
 def decode(x: np.ndarray, startup_dropout_ms: float = 0.0) -> list[Heard]:

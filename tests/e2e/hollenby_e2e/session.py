@@ -44,11 +44,13 @@ class Cue:
     played_ms: float
     whole: bool | None  # None while it still sounds
     dropouts: int = 0  # silences inside it: the player's stream ran dry
+    longer_ms: float = 0.0  # sounded this much longer than its file: a piece played twice
 
     def __str__(self):
         state = "sounding" if self.whole is None else ("whole" if self.whole else "cut")
         gaps = f", {self.dropouts} dropout(s)" if self.dropouts else ""
-        return f"{self.start:10.3f} {self.name:<14} {self.played_ms:6.0f} ms {state}{gaps}"
+        again = f", {self.longer_ms:.0f} ms longer than its file (a piece played twice)" if self.longer_ms else ""
+        return f"{self.start:10.3f} {self.name:<14} {self.played_ms:6.0f} ms {state}{gaps}{again}"
 
 
 @dataclass(frozen=True)
@@ -216,7 +218,7 @@ class Session:
     def _cue(self, heard) -> Cue:
         r = self.recorder
         return Cue(heard.name, r.time_of(heard.start), r.time_of(heard.end), heard.played_ms,
-                   heard.whole, len(heard.parts) - 1)
+                   heard.whole, len(heard.parts) - 1, heard.longer_ms)
 
     def timeline(self) -> list[Cue]:
         """The cues heard so far, the last possibly still sounding."""

@@ -129,7 +129,10 @@ class PulseAudioServer(SoundServer):
         log = log_dir / "pulseaudio.log"
         self.server = processes.start("pulseaudio", [
             "pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
-            "--disallow-exit", "--realtime=no", "--high-priority=no", "--no-cpu-limit",
+            # Real-time priority, as a desktop's sound server has it (through rtkit there; as
+            # root, directly): without it a busy machine starves the server itself, and the
+            # recording fills with dropouts that are the test's, not the game's.
+            "--disallow-exit", "--realtime=yes", "--high-priority=yes", "--no-cpu-limit",
             f"--load=module-null-sink sink_name={SINK} rate={SINK_RATE}",
             "--load=module-native-protocol-unix auth-anonymous=1",
             f"--log-target=file:{log}",
