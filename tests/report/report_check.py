@@ -293,16 +293,29 @@ def text_as_it_stands() -> Check:
 VOICE_SECONDS = 1.0  # how long each utterance takes in the screen reader's check
 
 
+def start_orca(d: Desktop, speech: Speech):
+    """Starts Orca and returns once it has spoken. On a fresh machine an Orca started with the
+    desktop sometimes never speaks; each try is given a bounded while."""
+    for attempt in range(3):
+        debug = d.dir / f"orca-{attempt}.debug"
+        orca = d.start(f"orca-{attempt}", ["orca", f"--debug-file={debug}"])
+        try:
+            wait_until(lambda: "end Screen reader on." in speech.spoken(), 40, "Orca to speak")
+            return
+        except Failure:
+            told = debug.read_text(errors="replace")[-1500:] if debug.exists() else "no debug file"
+            print(f"Orca did not speak (running: {orca.poll() is None}); its debug file ends:\n{told}")
+            os.killpg(orca.pid, signal.SIGKILL)
+    raise Failure(f"Orca did not speak in 3 tries: spoken {speech.spoken()}")
+
+
 def screen_reader_reads_the_box() -> Check:
     """With Orca running and speaking through the same speech-dispatcher: the game's spoken
     report is heard whole (a priority Orca does not cut off), then Orca reads the box, "Hollenby
     dialog" with the report and "OK push button"; Return still closes it."""
     def run(d: Desktop, programs: Programs):
         speech = Speech(d, RUNNING, voice_seconds=VOICE_SECONDS)
-        debug = d.dir / "orca.debug"
-        d.start("orca", ["orca", f"--debug-file={debug}"])
-        wait_until(lambda: "end Screen reader on." in speech.spoken(), 120, "Orca to speak",
-                   explain=lambda: f"spoken: {speech.spoken()}")
+        start_orca(d, speech)
         game = start_failing(d, programs.game, FAILURES["no_device"], zenity=True, speech=speech)
         report = expect_zenity_box(d, game, FAILURES["no_device"])
         ours, orcas = f"{TITLE}: {report}", f"{TITLE} dialog {report}"
