@@ -294,19 +294,19 @@ VOICE_SECONDS = 1.0  # how long each utterance takes in the screen reader's chec
 
 
 def start_orca(d: Desktop, speech: Speech):
-    """Starts Orca and returns once it has spoken. On a fresh machine an Orca started with the
-    desktop sometimes never speaks; each try is given a bounded while."""
-    for attempt in range(3):
-        debug = d.dir / f"orca-{attempt}.debug"
-        orca = d.start(f"orca-{attempt}", ["orca", f"--debug-file={debug}"])
-        try:
-            wait_until(lambda: "end Screen reader on." in speech.spoken(), 40, "Orca to speak")
-            return
-        except Failure:
-            told = debug.read_text(errors="replace")[-1500:] if debug.exists() else "no debug file"
-            print(f"Orca did not speak (running: {orca.poll() is None}); its debug file ends:\n{told}")
-            os.killpg(orca.pid, signal.SIGKILL)
-    raise Failure(f"Orca did not speak in 3 tries: spoken {speech.spoken()}")
+    """Starts Orca on the check's desktop and returns once it has spoken. Orca quits when it
+    finds another Orca of the same user anywhere on the machine (pgrep -x orca), such as that
+    of another check running at the same time: it is given a pgrep that finds none."""
+    shim = d.dir / "orca-bin"
+    shim.mkdir()
+    (shim / "pgrep").write_text("#!/bin/sh\nexit 1\n")
+    (shim / "pgrep").chmod(0o755)
+    debug = d.dir / "orca.debug"
+    orca = d.start("orca", ["orca", f"--debug-file={debug}"],
+                   env={**d.env, "PATH": f"{shim}:{d.env['PATH']}"})
+    wait_until(lambda: "end Screen reader on." in speech.spoken(), 60, "Orca to speak",
+               explain=lambda: f"Orca running: {orca.poll() is None}, spoken: {speech.spoken()}, its "
+                               f"debug file ends: {debug.read_text(errors='replace')[-800:] if debug.exists() else ''}")
 
 
 def screen_reader_reads_the_box() -> Check:
