@@ -6,7 +6,7 @@ import threading
 import time
 from pathlib import Path
 
-from .desktop import Desktop, Failure, descendants, need, wait_until
+from .desktop import Desktop, descendants, need, wait_until
 
 TITLE = "Hollenby"
 

@@ -16,7 +16,7 @@ import struct
 import sys
 import time
 import wave
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable
 
@@ -293,16 +293,29 @@ def text_as_it_stands() -> Check:
 VOICE_SECONDS = 1.0  # how long each utterance takes in the screen reader's check
 
 
+def start_orca(d: Desktop, speech: Speech):
+    """Starts Orca on the check's desktop and returns once it has spoken. Orca quits when it
+    finds another Orca of the same user anywhere on the machine (pgrep -x orca), such as that
+    of another check running at the same time: it is given a pgrep that finds none."""
+    shim = d.dir / "orca-bin"
+    shim.mkdir()
+    (shim / "pgrep").write_text("#!/bin/sh\nexit 1\n")
+    (shim / "pgrep").chmod(0o755)
+    debug = d.dir / "orca.debug"
+    orca = d.start("orca", ["orca", f"--debug-file={debug}"],
+                   env={**d.env, "PATH": f"{shim}:{d.env['PATH']}"})
+    wait_until(lambda: "end Screen reader on." in speech.spoken(), 60, "Orca to speak",
+               explain=lambda: f"Orca running: {orca.poll() is None}, spoken: {speech.spoken()}, its "
+                               f"debug file ends: {debug.read_text(errors='replace')[-800:] if debug.exists() else ''}")
+
+
 def screen_reader_reads_the_box() -> Check:
     """With Orca running and speaking through the same speech-dispatcher: the game's spoken
     report is heard whole (a priority Orca does not cut off), then Orca reads the box, "Hollenby
     dialog" with the report and "OK push button"; Return still closes it."""
     def run(d: Desktop, programs: Programs):
         speech = Speech(d, RUNNING, voice_seconds=VOICE_SECONDS)
-        debug = d.dir / "orca.debug"
-        d.start("orca", ["orca", f"--debug-file={debug}"])
-        wait_until(lambda: "end Screen reader on." in speech.spoken(), 120, "Orca to speak",
-                   explain=lambda: f"spoken: {speech.spoken()}")
+        start_orca(d, speech)
         game = start_failing(d, programs.game, FAILURES["no_device"], zenity=True, speech=speech)
         report = expect_zenity_box(d, game, FAILURES["no_device"])
         ours, orcas = f"{TITLE}: {report}", f"{TITLE} dialog {report}"

@@ -4,8 +4,6 @@ writes what it is given to a file instead of sounding."""
 
 import os
 import signal
-import subprocess
-import time
 from pathlib import Path
 
 from .desktop import Desktop, Failure, need, wait_until
