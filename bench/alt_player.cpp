@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
   std::signal(SIGCHLD, SIG_IGN);  // spawned players are reaped by the kernel
 
   if (SDL_Init(SDL_INIT_VIDEO | (mixer ? SDL_INIT_AUDIO : 0)) != 0) return Fail("SDL_Init");
-  SDL_Window* window = SDL_CreateWindow("Hollenby alt", SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, 312, 213, 0);
+  SDL_Window* window =
+      SDL_CreateWindow("Hollenby alt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 312, 213, 0);
   if (window == nullptr) return Fail("SDL_CreateWindow");
 
 #ifdef HOLLENBY_HAVE_MIXER
@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hollenby_alt: cannot spawn %s\n", argv[2]);
     }
 #ifdef HOLLENBY_HAVE_MIXER
-    if (mixer && Mix_PlayChannel(0, chunk, 0) < 0) std::fprintf(stderr, "Mix_PlayChannel: %s\n", Mix_GetError());
+    if (mixer && Mix_PlayChannel(0, chunk, 0) < 0)
+      std::fprintf(stderr, "Mix_PlayChannel: %s\n", Mix_GetError());
 #endif
   }
 #ifdef HOLLENBY_HAVE_MIXER

@@ -23,7 +23,8 @@ bool BenchApp::Start(bool withGame, std::string& why) {
     loadStartedAt_ = SDL_GetPerformanceCounter();
     form_->Load();
   } else {
-    bareWindow_ = platform_->CreateMainWindow({"Hollenby bench", shell::kClientWidth, shell::kClientHeight}, why);
+    bareWindow_ =
+        platform_->CreateMainWindow({"Hollenby bench", shell::kClientWidth, shell::kClientHeight}, why);
     if (!bareWindow_ || !bareWindow_->Show(why)) return false;
   }
   const Uint64 deadline = SDL_GetTicks64() + 5000;

@@ -17,8 +17,10 @@ bool WriteCues() {
     const char* name;
     double seconds;
   };
-  static const Tone kTones[] = {{bench::kShortCue, 0.05},   {bench::kHalfSecondCue, 0.5},
-                                {bench::kFiveSecondCue, 5},  {bench::kMinuteCue, 60},
+  static const Tone kTones[] = {{bench::kShortCue, 0.05},
+                                {bench::kHalfSecondCue, 0.5},
+                                {bench::kFiveSecondCue, 5},
+                                {bench::kMinuteCue, 60},
                                 {bench::kTenSecondCue, 10}};
   for (const Tone& tone : kTones) {
     if (!bench::WriteToneWav(tone.name, tone.seconds)) {

@@ -26,8 +26,7 @@ void TickClock::Calibrate() {
       counter = Now();
       ticks = SDL_GetTicks64();
     }
-    best = std::min(best, static_cast<double>(counter) -
-                              static_cast<double>(ticks) * Frequency() / 1000.0);
+    best = std::min(best, static_cast<double>(counter) - static_cast<double>(ticks) * Frequency() / 1000.0);
   }
   originCounter_ = best;
 }

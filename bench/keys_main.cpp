@@ -13,8 +13,7 @@
 
 int main(int argc, char** argv) {
   const std::string order = argc == 5 ? argv[4] : "UD";
-  if ((argc != 4 && argc != 5) || order.empty() ||
-      order.find_first_not_of("UD") != std::string::npos) {
+  if ((argc != 4 && argc != 5) || order.empty() || order.find_first_not_of("UD") != std::string::npos) {
     std::fprintf(stderr, "usage: bench_keys COUNT MIN_MS MAX_MS [KEYS of U and D]\n");
     return 2;
   }

@@ -15,8 +15,8 @@ struct Stretch {
   const void* voice = nullptr;  // which cue buffer
   std::size_t from = 0;         // sample range handed over
   std::size_t to = 0;
-  std::size_t size = 0;         // the cue's whole length in samples
-  std::uint64_t at = 0;         // performance counter at the hand-over
+  std::size_t size = 0;  // the cue's whole length in samples
+  std::uint64_t at = 0;  // performance counter at the hand-over
   bool First() const { return from == 0; }
   bool Last() const { return to == size; }
 };

@@ -35,8 +35,7 @@ int RunHandler(BenchApp& app) {
       PrintRow(figure, s, "ms", 3, "p99 < 1 ms", Verdict(s.p99 < 1.0));
     } else {
       char growth[64];
-      std::snprintf(growth, sizeof growth, "(median %.0f x the 0.5 s cue's)",
-                    s.median / halfSecondMedian);
+      std::snprintf(growth, sizeof growth, "(median %.0f x the 0.5 s cue's)", s.median / halfSecondMedian);
       PrintRow(figure, s, "ms", 3, growth, "");
     }
   }
@@ -62,18 +61,18 @@ int RunMemory(BenchApp& app) {
     }
     if (i == 1000) at1000 = ProcStatusKb("VmRSS:");
     if (i % 1000 == 0)
-      std::fprintf(stderr, "memory: after %5d cues VmRSS %ld kB, VmHWM %ld kB\n", i,
-                   ProcStatusKb("VmRSS:"), ProcStatusKb("VmHWM:"));
+      std::fprintf(stderr, "memory: after %5d cues VmRSS %ld kB, VmHWM %ld kB\n", i, ProcStatusKb("VmRSS:"),
+                   ProcStatusKb("VmHWM:"));
   }
   const long at10000 = ProcStatusKb("VmRSS:");
   const long peak = ProcStatusKb("VmHWM:");
-  PrintValue("Peak resident memory, window and device only", "1", static_cast<double>(baseline) / 1024.0, "MB", 2,
-             "(the reference)", "");
+  PrintValue("Peak resident memory, window and device only", "1", static_cast<double>(baseline) / 1024.0,
+             "MB", 2, "(the reference)", "");
   PrintValue("Peak resident memory over 10,000 cues (the game's 27, in turn)", "10,000 cues",
-             static_cast<double>(peak) / 1024.0, "MB", 2, "<= reference + 2 MB", Verdict(peak - baseline <= 2048));
+             static_cast<double>(peak) / 1024.0, "MB", 2, "<= reference + 2 MB",
+             Verdict(peak - baseline <= 2048));
   PrintValue("Resident memory growth, cue 1,000 to cue 10,000", "9,000 cues",
-             static_cast<double>(at10000 - at1000), "kB", 0, "none (0 kB)",
-             Verdict(at10000 - at1000 <= 0));
+             static_cast<double>(at10000 - at1000), "kB", 0, "none (0 kB)", Verdict(at10000 - at1000 <= 0));
   return 0;
 }
 

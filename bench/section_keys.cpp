@@ -33,8 +33,7 @@ struct KeyDownSeen {
 std::vector<KeyDownSeen>* g_seen = nullptr;
 
 int SDLCALL WatchKeys(void*, SDL_Event* event) {
-  if (event->type == SDL_KEYDOWN && g_seen != nullptr)
-    g_seen->push_back({event->key.timestamp, Now(), 0, 0});
+  if (event->type == SDL_KEYDOWN && g_seen != nullptr) g_seen->push_back({event->key.timestamp, Now(), 0, 0});
   return 0;
 }
 
@@ -107,8 +106,8 @@ int RunKeys(BenchApp& app) {
   for (std::size_t i = 0; i < seen.size(); ++i) {
     handler.push_back(Ms(seen[i].handled, seen[i].returned));
     while (j < stretches.size() && !(stretches[j].First() && stretches[j].at >= seen[i].handled)) ++j;
-    const bool sounded = j < stretches.size() &&
-                         (i + 1 == seen.size() || stretches[j].at < seen[i + 1].handled);
+    const bool sounded =
+        j < stretches.size() && (i + 1 == seen.size() || stretches[j].at < seen[i + 1].handled);
     if (!sounded) {
       std::fprintf(stderr, "keys: key-down %zu started no cue\n", i);
       ++missing;
@@ -135,8 +134,8 @@ int RunKeys(BenchApp& app) {
   const Summary first = Summarize(toFirst);
   std::snprintf(goal, sizeof goal, "p99 <= %.1f ms (period + 1 ms)", kPeriodMs + 1.0);
   const Summary queued = Summarize(pushedToFirst);
-  PrintRow("Key-down, from when SDL stamps it, to first sample handed over", queued, "ms", 2,
-           goal, Verdict(queued.p99 <= kPeriodMs + 1.0 && missing == 0));
+  PrintRow("Key-down, from when SDL stamps it, to first sample handed over", queued, "ms", 2, goal,
+           Verdict(queued.p99 <= kPeriodMs + 1.0 && missing == 0));
   PrintRow("Key-down, from its whole-millisecond SDL timestamp, to first sample", first, "ms", 2,
            "(same, read from SDL's whole-ms stamp: see the notes)", "");
   PrintRow("  the stamping moment less the stamp, in SDL ticks", Summarize(stampGrain), "ms", 2,
@@ -149,10 +148,10 @@ int RunKeys(BenchApp& app) {
   std::snprintf(goal, sizeof goal, "max <= %.1f ms (one period)", kPeriodMs);
   PrintRow("Key-down to last sample of the cue it cuts off", cut, "ms", 2, goal,
            Verdict(cut.max <= kPeriodMs && cut.count + 1 >= seen.size()));
-  PrintValue("Start-up: Load to the welcome's first sample handed over", "1",
-             startUpMs, "ms", 1, "(once, at start-up)", "");
-  PrintRow("Audio callback interval while a cue sounds", Summarize(period), "ms", 2,
-           "(the device period)", "");
+  PrintValue("Start-up: Load to the welcome's first sample handed over", "1", startUpMs, "ms", 1,
+             "(once, at start-up)", "");
+  PrintRow("Audio callback interval while a cue sounds", Summarize(period), "ms", 2, "(the device period)",
+           "");
   const int rate = platform::DeviceRateFor(nullptr);
   std::snprintf(goal, sizeof goal, "(%d asked for at %d Hz)",
                 platform::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()), rate);

@@ -42,7 +42,8 @@ int RunPeriods(BenchApp&) {
     want.freq = rate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = static_cast<Uint16>(games ? platform::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()) : frames);
+    want.samples =
+        static_cast<Uint16>(games ? platform::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()) : frames);
     want.callback = Silence;
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -61,8 +62,9 @@ int RunPeriods(BenchApp&) {
     const int callbacks = g_callbacks - callbacksBefore;
     SDL_CloseAudioDevice(device);
     char figure[128], count[32];
-    std::snprintf(figure, sizeof figure, "Bare SDL device, %u frames at %d Hz (%.1f ms%s): CPU of the process",
-                  have.samples, have.freq, 1000.0 * have.samples / have.freq, games ? ", the game's period" : "");
+    std::snprintf(figure, sizeof figure,
+                  "Bare SDL device, %u frames at %d Hz (%.1f ms%s): CPU of the process", have.samples,
+                  have.freq, 1000.0 * have.samples / have.freq, games ? ", the game's period" : "");
     std::snprintf(count, sizeof count, "%d callbacks", callbacks);
     PrintValue(figure, count, 100.0 * cpu / wall, "%", 2, "(the floor at this period)", "");
   }

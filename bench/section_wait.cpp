@@ -18,8 +18,8 @@ namespace bench {
 
 namespace {
 
-constexpr int kCpuCues = 3;          // of ten seconds each
-constexpr Uint32 kWindowMs = 50;     // one CPU sample per window
+constexpr int kCpuCues = 3;       // of ten seconds each
+constexpr Uint32 kWindowMs = 50;  // one CPU sample per window
 
 double RusageMs(const rusage& u) {
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
@@ -65,11 +65,10 @@ int RunWaitEnd(BenchApp& app) {
     postToReturn.push_back(Ms(endPosted, returned));
   }
   const Summary s = Summarize(lag);
-  PrintRow("Last sample handed over to waited PlayCue's return (50 ms cue)", s, "ms", 3,
-           "p99 <= 1 ms", Verdict(s.p99 <= 1.0));
+  PrintRow("Last sample handed over to waited PlayCue's return (50 ms cue)", s, "ms", 3, "p99 <= 1 ms",
+           Verdict(s.p99 <= 1.0));
   PrintRow("  of which: last sample to the end event posted", Summarize(toPost), "ms", 3, "", "");
-  PrintRow("  of which: end event posted to PlayCue's return", Summarize(postToReturn), "ms", 3,
-           "", "");
+  PrintRow("  of which: end event posted to PlayCue's return", Summarize(postToReturn), "ms", 3, "", "");
   PrintRow("Main-thread sleeps per waited 50 ms cue", Summarize(wakes), "", 0,
            "(2: a timed wake near the end, then the callback's signal)", "");
   return 0;
@@ -140,16 +139,13 @@ int RunCpu(BenchApp& app, bool poll) {
   const char* how = poll ? "polled, 1 ms sleeps" : "waited PlayCue";
   const Summary process = Summarize(processPct);
   PrintRow(std::string("CPU of the process, 50 ms windows (") + how + ")", process, "%", 2,
-           poll ? "(comparison)" : "< 1.5 % of a core",
-           poll ? "" : Verdict(process.p99 < 1.5));
-  PrintValue(std::string("CPU of the process, getrusage over 3 x 10 s cues (") + how + ")",
-             "30 s", wholePct, "%", 2, poll ? "(comparison)" : "< 1.5 % of a core",
-             poll ? "" : Verdict(wholePct < 1.5));
+           poll ? "(comparison)" : "< 1.5 % of a core", poll ? "" : Verdict(process.p99 < 1.5));
+  PrintValue(std::string("CPU of the process, getrusage over 3 x 10 s cues (") + how + ")", "30 s", wholePct,
+             "%", 2, poll ? "(comparison)" : "< 1.5 % of a core", poll ? "" : Verdict(wholePct < 1.5));
   PrintRow(std::string("CPU of the main thread (") + how + ")", Summarize(mainPct), "%", 3, "", "");
   const Summary wakes = Summarize(mainWakesPerS);
   PrintRow(std::string("Main-thread wake-ups per second (") + how + ")", wakes, "/s", 0,
-           poll ? "(comparison)" : "0 while no event arrives",
-           poll ? "" : Verdict(wakes.p99 == 0.0));
+           poll ? "(comparison)" : "0 while no event arrives", poll ? "" : Verdict(wakes.p99 == 0.0));
   return 0;
 }
 

@@ -15,11 +15,11 @@ inline constexpr const char* kTenSecondCue = "tone_10.wav";
 
 inline constexpr int kSamples = 500;
 
-int RunKeys(BenchApp& app);       // key to first sample, cut-off, the callback period
-int RunWaitEnd(BenchApp& app);    // end of a waited cue to PlayCue's return
-int RunHandler(BenchApp& app);    // time inside PlayCue for cues of three lengths
-int RunMemory(BenchApp& app);     // resident memory over 10,000 cues
+int RunKeys(BenchApp& app);            // key to first sample, cut-off, the callback period
+int RunWaitEnd(BenchApp& app);         // end of a waited cue to PlayCue's return
+int RunHandler(BenchApp& app);         // time inside PlayCue for cues of three lengths
+int RunMemory(BenchApp& app);          // resident memory over 10,000 cues
 int RunCpu(BenchApp& app, bool poll);  // CPU while a cue is waited, or polled as a comparison
-int RunPeriods(BenchApp& app);    // the bare SDL device's CPU at several periods
+int RunPeriods(BenchApp& app);         // the bare SDL device's CPU at several periods
 
 }  // namespace bench

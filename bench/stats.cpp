@@ -31,17 +31,16 @@ Summary Summarize(std::vector<double> samples) {
 
 void PrintRow(const std::string& figure, const Summary& s, const char* unit, int decimals,
               const std::string& goal, const std::string& verdict) {
-  std::printf("| %s | %zu | %.*f %s | %.*f %s | %.*f %s | %.*f %s | %s | %s |\n", figure.c_str(),
-              s.count, decimals, s.median, unit, decimals, s.p95, unit, decimals, s.p99, unit,
-              decimals, s.max, unit, goal.c_str(), verdict.c_str());
+  std::printf("| %s | %zu | %.*f %s | %.*f %s | %.*f %s | %.*f %s | %s | %s |\n", figure.c_str(), s.count,
+              decimals, s.median, unit, decimals, s.p95, unit, decimals, s.p99, unit, decimals, s.max, unit,
+              goal.c_str(), verdict.c_str());
   std::fflush(stdout);
 }
 
-void PrintValue(const std::string& figure, const std::string& count, double value,
-                const char* unit, int decimals, const std::string& goal,
-                const std::string& verdict) {
-  std::printf("| %s | %s | %.*f %s | | | | %s | %s |\n", figure.c_str(), count.c_str(), decimals,
-              value, unit, goal.c_str(), verdict.c_str());
+void PrintValue(const std::string& figure, const std::string& count, double value, const char* unit,
+                int decimals, const std::string& goal, const std::string& verdict) {
+  std::printf("| %s | %s | %.*f %s | | | | %s | %s |\n", figure.c_str(), count.c_str(), decimals, value, unit,
+              goal.c_str(), verdict.c_str());
   std::fflush(stdout);
 }
 

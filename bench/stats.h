@@ -24,9 +24,8 @@ void PrintRow(const std::string& figure, const Summary& s, const char* unit, int
               const std::string& goal, const std::string& verdict);
 
 // A row for a figure that is one value, not a distribution (count is what it was taken over).
-void PrintValue(const std::string& figure, const std::string& count, double value,
-                const char* unit, int decimals, const std::string& goal,
-                const std::string& verdict);
+void PrintValue(const std::string& figure, const std::string& count, double value, const char* unit,
+                int decimals, const std::string& goal, const std::string& verdict);
 
 inline const char* Verdict(bool met) { return met ? "met" : "**missed**"; }
 

@@ -12,8 +12,8 @@ struct ThreadId {
   static ThreadId Current();
 };
 
-double ThreadCpuMs(const ThreadId& thread);  // CPU time used so far
-double ProcessCpuMs();                       // every thread's CPU time so far
+double ThreadCpuMs(const ThreadId& thread);      // CPU time used so far
+double ProcessCpuMs();                           // every thread's CPU time so far
 long VoluntarySwitches(const ThreadId& thread);  // times it went to sleep (and so woke)
 
 }  // namespace bench

@@ -32,14 +32,33 @@ inline CueName WinCue(std::uint8_t digit) { return "win" + std::to_string(digit)
 
 // All 27 names, in the order a pack lists them.
 inline const std::array<CueName, 27>& AllCues() {
-  static const std::array<CueName, 27> cues = {
-      CueName(kWelcomeCue), CueName(kSelectedCue), NumberCue(1),  NumberCue(2),
-      NumberCue(3),         NumberCue(4),          NumberCue(5),  NumberCue(6),
-      NumberCue(7),         NumberCue(8),          NumberCue(9),  NumberCue(10),
-      CueName(kCorrectCue), WinCue(1),             WinCue(2),     WinCue(3),
-      WinCue(4),            WinCue(5),             WinCue(6),     CueName(kPlayAgainCue),
-      CueName(kYesCue),     CueName(kNoCue),       CueName(kSorryCue), CueName(kHighCue),
-      CueName(kLowCue),     CueName(kGameOverCue), CueName(kThanksCue)};
+  static const std::array<CueName, 27> cues = {CueName(kWelcomeCue),
+                                               CueName(kSelectedCue),
+                                               NumberCue(1),
+                                               NumberCue(2),
+                                               NumberCue(3),
+                                               NumberCue(4),
+                                               NumberCue(5),
+                                               NumberCue(6),
+                                               NumberCue(7),
+                                               NumberCue(8),
+                                               NumberCue(9),
+                                               NumberCue(10),
+                                               CueName(kCorrectCue),
+                                               WinCue(1),
+                                               WinCue(2),
+                                               WinCue(3),
+                                               WinCue(4),
+                                               WinCue(5),
+                                               WinCue(6),
+                                               CueName(kPlayAgainCue),
+                                               CueName(kYesCue),
+                                               CueName(kNoCue),
+                                               CueName(kSorryCue),
+                                               CueName(kHighCue),
+                                               CueName(kLowCue),
+                                               CueName(kGameOverCue),
+                                               CueName(kThanksCue)};
   return cues;
 }
 

@@ -30,12 +30,11 @@ constexpr const char* kDecodeWithSox =
     "convert it, for example with `sox in.wav -e signed-integer -b 16 out.wav`";
 constexpr const char* kDecodeWithFfmpeg =
     "convert it, for example with `ffmpeg -i in.wav -c:a pcm_s16le out.wav`";
-constexpr const char* kWanted = "cues must be uncompressed PCM WAV files (8, 16, 24 or 32-bit "
-                                "integer, or 32-bit float)";
+constexpr const char* kWanted =
+    "cues must be uncompressed PCM WAV files (8, 16, 24 or 32-bit "
+    "integer, or 32-bit float)";
 
-std::uint16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t Le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -92,11 +91,11 @@ const char* CompressionName(std::uint16_t tag, const char*& fix) {
 }
 
 // Reads the format chunk's body, which lies whole inside the file, into layout.
-bool CheckFormat(const std::uint8_t* body, std::uint64_t bytes, WaveLayout& layout,
-                 std::string& why) {
+bool CheckFormat(const std::uint8_t* body, std::uint64_t bytes, WaveLayout& layout, std::string& why) {
   if (bytes < kPlainFormatBytes)
     return Refuse("the file is damaged: its format chunk is cut short (" + std::to_string(bytes) +
-                      " bytes, at least " + std::to_string(kPlainFormatBytes) + " needed)", why);
+                      " bytes, at least " + std::to_string(kPlainFormatBytes) + " needed)",
+                  why);
   std::uint16_t tag = Le16(body);
   const std::uint16_t channels = Le16(body + 2);
   const std::uint32_t rate = Le32(body + 4);
@@ -107,13 +106,15 @@ bool CheckFormat(const std::uint8_t* body, std::uint64_t bytes, WaveLayout& layo
     if (bytes < kExtensibleFormatBytes || Le16(body + 16) < kExtensibleFormatBytes - 18)
       return Refuse("the file is damaged: its extensible format chunk is cut short (" +
                         std::to_string(bytes) + " bytes, " + std::to_string(kExtensibleFormatBytes) +
-                        " needed)", why);
+                        " needed)",
+                    why);
     const std::uint8_t* guid = body + 24;
     bool standard = true;
     for (int i = 0; i < 14; ++i) standard = standard && guid[2 + i] == kGuidTail[i];
     if (!standard)
       return Refuse(std::string("its extensible format names an unknown encoding; ") + kWanted + ": " +
-                        kDecodeWithFfmpeg, why);
+                        kDecodeWithFfmpeg,
+                    why);
     tag = Le16(guid);
   }
   if (tag != kTagPcm && tag != kTagFloat) {
@@ -126,22 +127,28 @@ bool CheckFormat(const std::uint8_t* body, std::uint64_t bytes, WaveLayout& layo
   if (channels > kMaxCueChannels)
     return Refuse("it has " + std::to_string(channels) + " channels; cues may have 1 to " +
                       std::to_string(kMaxCueChannels) +
-                      ": mix it down, for example with `sox in.wav -c 2 out.wav`", why);
-  if (rate < kMinCueRate) return Refuse("the file is damaged: its format chunk says its sample rate is 0 Hz", why);
+                      ": mix it down, for example with `sox in.wav -c 2 out.wav`",
+                  why);
+  if (rate < kMinCueRate)
+    return Refuse("the file is damaged: its format chunk says its sample rate is 0 Hz", why);
   if (rate > kMaxCueRate)
     return Refuse("its sample rate is " + Thousands(rate) + " Hz; cues may be at most " +
-                      Thousands(kMaxCueRate) + " Hz: resample it, for example with "
-                      "`sox in.wav -r 48000 out.wav`", why);
+                      Thousands(kMaxCueRate) +
+                      " Hz: resample it, for example with "
+                      "`sox in.wav -r 48000 out.wav`",
+                  why);
   const bool bitsOk = tag == kTagFloat ? bits == 32 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
   if (!bitsOk)
     return Refuse("it has " + std::to_string(bits) + "-bit " + (tag == kTagFloat ? "float" : "integer") +
-                      " samples; " + kWanted + ": " + kResave16, why);
+                      " samples; " + kWanted + ": " + kResave16,
+                  why);
   const unsigned expectedAlign = channels * (bits / 8u);
   if (blockAlign != expectedAlign)
     return Refuse("the file is damaged: its format chunk contradicts itself: " + std::to_string(channels) +
                       (channels == 1 ? " channel of " : " channels of ") + std::to_string(bits) +
                       " bits make " + std::to_string(expectedAlign) + "-byte frames, but it says " +
-                      std::to_string(blockAlign), why);
+                      std::to_string(blockAlign),
+                  why);
   layout.isFloat = tag == kTagFloat;
   layout.channels = channels;
   layout.rate = rate;
@@ -178,7 +185,8 @@ class Walk {
       } else if (declared > left) {
         if (haveData_) break;  // after the sound: a tag or junk, not a chunk
         return Refuse("the file is cut short or damaged: its \"" + IdText(id) +
-                          "\" chunk runs past the end of the file, before any sound", why);
+                          "\" chunk runs past the end of the file, before any sound",
+                      why);
       } else if (IdIs(id, "fmt ") && !haveFormat_) {
         if (!CheckFormat(bytes_ + body, declared, layout, why)) return false;
         haveFormat_ = true;
@@ -189,10 +197,13 @@ class Walk {
     }
     if (!haveData_ && at < size_)
       return Refuse("the file is cut short or damaged: there is no chunk header at byte " + Thousands(at) +
-                        ", where its next chunk should begin", why);
+                        ", where its next chunk should begin",
+                    why);
     if (!haveFormat_) {
-      return Refuse(haveData_ ? "the file is damaged: it has no format chunk, so its samples cannot be understood"
-                              : "it is damaged or not a sound: it has neither a format chunk nor sample data", why);
+      return Refuse(haveData_
+                        ? "the file is damaged: it has no format chunk, so its samples cannot be understood"
+                        : "it is damaged or not a sound: it has neither a format chunk nor sample data",
+                    why);
     }
     if (!haveData_) return Refuse("the file is damaged: it has no sample data (no data chunk)", why);
     return CheckData(layout, why);
@@ -226,7 +237,8 @@ class Walk {
     if (frames > static_cast<std::uint64_t>(kMaxCueSeconds) * layout.rate)
       return Refuse("it lasts " + Thousands((frames + layout.rate - 1) / layout.rate) +
                         " seconds; cues may be at most " + std::to_string(kMaxCueSeconds / 60) +
-                        " minutes long: shorten it, for example with `sox in.wav out.wav trim 0 120`", why);
+                        " minutes long: shorten it, for example with `sox in.wav out.wav trim 0 120`",
+                    why);
     layout.dataOffset = dataOffset_;
     layout.dataBytes = frames * layout.frameBytes;
     return true;
@@ -252,7 +264,8 @@ std::string Megabytes(std::uint64_t bytes) {
 bool CheckCueSize(std::uint64_t bytes, std::string& why) {
   if (bytes <= kMaxCueBytes) return true;
   return Refuse("the file is " + Megabytes(bytes) + "; cues may be at most " + Megabytes(kMaxCueBytes) +
-                    ": shorten it, or lower its rate, for example with `sox in.wav -r 22050 out.wav`", why);
+                    ": shorten it, or lower its rate, for example with `sox in.wav -r 22050 out.wav`",
+                why);
 }
 
 bool CheckWave(const std::uint8_t* bytes, std::size_t size, WaveLayout& layout, std::string& why) {
@@ -261,11 +274,15 @@ bool CheckWave(const std::uint8_t* bytes, std::size_t size, WaveLayout& layout, 
   if (fileBytes == 0) return Refuse("the file is empty", why);
   if (!CheckCueSize(fileBytes, why)) return false;
   if (fileBytes >= 4 && (IdIs(bytes, "RIFX") || IdIs(bytes, "FFIR")))
-    return Refuse(std::string("it is a big-endian (RIFX) WAV file; cues must be ordinary little-endian WAV files: ") +
-                      kResave, why);
+    return Refuse(
+        std::string("it is a big-endian (RIFX) WAV file; cues must be ordinary little-endian WAV files: ") +
+            kResave,
+        why);
   if (fileBytes < 12 || !(IdIs(bytes, "RIFF") || IdIs(bytes, "RF64")) || !IdIs(bytes + 8, "WAVE"))
-    return Refuse("it is not a WAV file (it does not begin with a RIFF WAVE header); a sound in another "
-                  "format must be converted, for example with `ffmpeg -i in.mp3 out.wav`", why);
+    return Refuse(
+        "it is not a WAV file (it does not begin with a RIFF WAVE header); a sound in another "
+        "format must be converted, for example with `ffmpeg -i in.mp3 out.wav`",
+        why);
   return Walk(bytes, fileBytes).Run(layout, why);
 }
 

@@ -43,7 +43,8 @@ TidySpan MakeTidy(std::vector<std::uint8_t>& bytes, const WaveLayout& layout) {
   const auto dataBytes = static_cast<std::size_t>(layout.dataBytes);
   if (dataOffset < kTidyHeaderBytes) {
     std::vector<std::uint8_t> tidy(kTidyHeaderBytes + dataBytes);
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(dataOffset), dataBytes, tidy.begin() + kTidyHeaderBytes);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(dataOffset), dataBytes,
+                tidy.begin() + kTidyHeaderBytes);
     bytes.swap(tidy);
     WriteHeader(bytes.data(), layout);
     return {0, kTidyHeaderBytes + dataBytes};

@@ -88,8 +88,7 @@ void Game::AnswerQuestion(core::KeyCode key) {
       host_.PlayCue(core::CueName(core::kNoCue), kCentre, kWait);
       state_.AnswerYes = false;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -110,8 +109,7 @@ void Game::PlayTurn(core::KeyCode key) {
       if (state_.Selected > kLowestNumber) --state_.Selected;
       host_.PlayCue(core::NumberCue(state_.Selected), kCentre, kNoWait);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -45,8 +45,7 @@ bool RemoveControlBox(SDL_Window* window, std::string& why) {
   }
   // The frame is cached until told otherwise.
   if (SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED) ==
-      0) {
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED) == 0) {
     why = Win32Failed("SetWindowPos");
     return false;
   }

@@ -27,7 +27,7 @@ using core::Refuse;
 // At override priority, so that nothing in the environment can loosen them.
 bool SetStrictWaveHints(std::string& why) {
   static const char* const kHints[][2] = {
-      {SDL_HINT_WAVE_RIFF_CHUNK_SIZE, "force"},   // never search past the RIFF chunk
+      {SDL_HINT_WAVE_RIFF_CHUNK_SIZE, "force"},  // never search past the RIFF chunk
       {SDL_HINT_WAVE_TRUNCATION, "verystrict"},  // a cut-short file is an error
       // A fact chunk can neither shorten the sound nor refuse it: it means nothing for PCM
       // and float, and "strict" would refuse the many float files written without one.
@@ -62,14 +62,15 @@ bool CopyChannels(const Uint8* samples, Uint32 length, const SDL_AudioSpec& sour
   return true;
 }
 
-bool Convert(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source,
-             const SDL_AudioSpec& device, std::vector<std::int16_t>& frames, std::string& why) {
+bool Convert(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source, const SDL_AudioSpec& device,
+             std::vector<std::int16_t>& frames, std::string& why) {
   if (CopyChannels(samples, length, source, device, frames)) return true;
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, device.format,
-                        device.channels, device.freq) < 0)
+  if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, device.format, device.channels,
+                        device.freq) < 0)
     return Refuse(std::string("SDL cannot convert it: ") + SDL_GetError(), why);
-  const std::uint64_t workBytes = static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(cvt.len_mult);
+  const std::uint64_t workBytes =
+      static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(cvt.len_mult);
   if (workBytes > INT_MAX) return Refuse("it is too long to convert", why);  // SDL counts in int
   std::vector<Uint8> work;
   try {
@@ -127,8 +128,8 @@ bool Decode(std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device, Decod
   return true;
 }
 
-bool ConvertWave(const DecodedWave& wave, const SDL_AudioSpec& device,
-                 std::vector<std::int16_t>& frames, std::string& why) {
+bool ConvertWave(const DecodedWave& wave, const SDL_AudioSpec& device, std::vector<std::int16_t>& frames,
+                 std::string& why) {
   if (!Convert(wave.samples.get(), wave.length, wave.source, device, frames, why)) {
     frames.clear();
     return false;

@@ -18,8 +18,8 @@ namespace platform {
 class EventSink {
  public:
   virtual void KeyDown(core::KeyCode key) = 0;  // a virtual-key code (core/keys.h)
-  virtual void CloseRequested() = 0;  // the window manager's close button or the session ending
-  virtual void SoundDeviceLost() = 0;  // the output device we opened went away
+  virtual void CloseRequested() = 0;            // the window manager's close button or the session ending
+  virtual void SoundDeviceLost() = 0;           // the output device we opened went away
 
  protected:
   ~EventSink() = default;
@@ -78,8 +78,9 @@ class SoundDevice {
   [[nodiscard]] virtual bool SetCooperativeLevel(WindowHandle window, std::int32_t level,
                                                  std::string& why) = 0;
   // Reads the named file from the working directory; null on failure.
-  [[nodiscard]] virtual std::unique_ptr<SoundBuffer> CreateBufferFromFile(
-      const std::string& fileName, const BufferDesc& desc, std::string& why) = 0;
+  [[nodiscard]] virtual std::unique_ptr<SoundBuffer> CreateBufferFromFile(const std::string& fileName,
+                                                                          const BufferDesc& desc,
+                                                                          std::string& why) = 0;
 };
 
 inline constexpr std::int32_t kCooperativePriority = 2;
@@ -89,8 +90,8 @@ class SoundRoot {
  public:
   virtual ~SoundRoot() = default;
   // An empty identifier means the default output device.
-  [[nodiscard]] virtual std::unique_ptr<SoundDevice> CreateSoundDevice(
-      const std::string& deviceId, std::string& why) = 0;
+  [[nodiscard]] virtual std::unique_ptr<SoundDevice> CreateSoundDevice(const std::string& deviceId,
+                                                                       std::string& why) = 0;
 };
 
 class Platform {

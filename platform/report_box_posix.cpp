@@ -83,9 +83,8 @@ int RunInOwnGroup(Body body) {
 
   // Wait for the end without reaping, so that the group's number cannot be reused before
   // whatever the box left in it is ended.
-  siginfo_t info {};
-  while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) == -1 &&
-         errno == EINTR) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
   }
   g_boxGroup = 0;
   ::kill(-child, SIGKILL);
@@ -128,8 +127,8 @@ BoxEnd ShowReportBox(const std::string& title, const std::string& text) {
     const int status = RunInOwnGroup([&] { ::execv(argv[0], argv.data()); });
     if (g_ended) return BoxEnd::kBySignal;
     if (status != -1 && ClosedByThePlayer(status)) return BoxEnd::kClosed;
-    std::fprintf(stderr, "%s: the zenity box failed (wait status %d); SDL's box instead\n",
-                 title.c_str(), status);
+    std::fprintf(stderr, "%s: the zenity box failed (wait status %d); SDL's box instead\n", title.c_str(),
+                 status);
   }
 
   const auto showSdlBox = [&] {

@@ -33,8 +33,7 @@ std::string Speak(const std::string& text) {
   char* error = nullptr;
   // Autospawn starts the server where it is installed but not running; where it is not
   // installed this fails at once. Either way it may block, which only the talker feels.
-  SPDConnection* speech =
-      spd_open2("hollenby", "report", nullptr, SPD_MODE_SINGLE, nullptr, 1, &error);
+  SPDConnection* speech = spd_open2("hollenby", "report", nullptr, SPD_MODE_SINGLE, nullptr, 1, &error);
   if (speech == nullptr) {
     std::string why = error != nullptr ? error : "cannot connect to speech-dispatcher";
     std::free(error);
@@ -87,8 +86,8 @@ SpokenReport::~SpokenReport() {
   std::string failure;
   bool done = false;
   for (;;) {  // until the talker closes its end, or the deadline
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd answer{answer_, POLLIN, 0};
     const int ready = ::poll(&answer, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
     if (ready < 0 && errno == EINTR) continue;

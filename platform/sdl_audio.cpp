@@ -51,7 +51,8 @@ class SdlSoundBuffer final : public SoundBuffer {
 
   bool SetVolume(std::int32_t hundredthsOfDb, std::string& why) override {
     if ((desc_.Flags & kBufferCtrlVolume) == 0) return core::Refuse("the buffer has no volume control", why);
-    if (hundredthsOfDb < kVolumeMin || hundredthsOfDb > kVolumeMax) return core::Refuse("volume out of range", why);
+    if (hundredthsOfDb < kVolumeMin || hundredthsOfDb > kVolumeMax)
+      return core::Refuse("volume out of range", why);
     volume_ = hundredthsOfDb;
     ApplyGains();
     return true;
@@ -147,8 +148,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
     return true;
   }
 
-  std::unique_ptr<SoundBuffer> CreateBufferFromFile(const std::string& fileName,
-                                                    const BufferDesc& desc,
+  std::unique_ptr<SoundBuffer> CreateBufferFromFile(const std::string& fileName, const BufferDesc& desc,
                                                     std::string& why) override {
     std::vector<std::int16_t> samples;
     if (!LoadCueFrames(fileName, spec_, samples, why)) return nullptr;
@@ -182,8 +182,7 @@ class SdlSoundRoot final : public SoundRoot {
   SdlSoundRoot(const SdlSoundRoot&) = delete;
   SdlSoundRoot& operator=(const SdlSoundRoot&) = delete;
 
-  std::unique_ptr<SoundDevice> CreateSoundDevice(const std::string& deviceId,
-                                                 std::string& why) override {
+  std::unique_ptr<SoundDevice> CreateSoundDevice(const std::string& deviceId, std::string& why) override {
     const char* name = deviceId.empty() ? nullptr : deviceId.c_str();
     const int rate = DeviceRateFor(name);
     auto sound = Open(name, rate, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE, why);
@@ -203,8 +202,7 @@ class SdlSoundRoot final : public SoundRoot {
   // The device at the given rate and its period there (PeriodFramesFor); SDL
   // converts only what the flags do not let it change, and cues are converted once, at load, to
   // the format it reports.
-  std::unique_ptr<SdlSoundDevice> Open(const char* name, int rate, int allowedChanges,
-                                       std::string& why) {
+  std::unique_ptr<SdlSoundDevice> Open(const char* name, int rate, int allowedChanges, std::string& why) {
     auto mixer = std::make_shared<Mixer>(rate, registry_.CueEndedEvent());
     mixer->SetDiagnostics(registry_.DiagnosticsOrNull());
     SDL_AudioSpec want{};

@@ -89,9 +89,8 @@ std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, st
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  SDL_Window* window =
-      SDL_CreateWindow(spec.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       spec.width, spec.height, SDL_WINDOW_HIDDEN);
+  SDL_Window* window = SDL_CreateWindow(spec.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        spec.width, spec.height, SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
     why = Failed("SDL_CreateWindow");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -116,18 +115,13 @@ void SdlPlatform::ShowMessage(const std::string& title, const std::string& text)
 
 void SdlPlatform::Dispatch(const SDL_Event& event, EventSink& sink) {
   switch (event.type) {
-    case SDL_KEYDOWN:
-      sink.KeyDown(VirtualKeyFor(event.key.keysym.sym));
-      break;
-    case SDL_QUIT:
-      sink.CloseRequested();
-      break;
+    case SDL_KEYDOWN: sink.KeyDown(VirtualKeyFor(event.key.keysym.sym)); break;
+    case SDL_QUIT: sink.CloseRequested(); break;
     case SDL_AUDIODEVICEREMOVED:
       if (event.adevice.iscapture == 0 && sound_ != nullptr && event.adevice.which == sound_->DeviceId())
         sink.SoundDeviceLost();
       break;
-    default:
-      break;  // the end of a cue only wakes the wait; everything else is of no interest
+    default: break;  // the end of a cue only wakes the wait; everything else is of no interest
   }
 }
 

@@ -45,9 +45,7 @@ void Form1::RunEventLoop() {
   }
 }
 
-void Form1::PlayCue(const std::string& name, std::int32_t pan, bool wait) {
-  sound_.PlayCue(name, pan, wait);
-}
+void Form1::PlayCue(const std::string& name, std::int32_t pan, bool wait) { sound_.PlayCue(name, pan, wait); }
 
 void Form1::StopCue() { sound_.StopCue(); }
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-using fake::Asked;
 using core::KeyCode;
+using fake::Asked;
 
 enum class Setup { kWaitedCueSounding, kGame, kQuestionYes, kQuestionNo };
 
@@ -27,9 +27,7 @@ const char* NameOf(Setup setup) {
 // Selected, TriesLeft, AskAgain, AnswerYes.
 using Visible = std::tuple<int, int, bool, bool>;
 
-Visible VisibleState(const game::GameState& s) {
-  return {s.Selected, s.TriesLeft, s.AskAgain, s.AnswerYes};
-}
+Visible VisibleState(const game::GameState& s) { return {s.Selected, s.TriesLeft, s.AskAgain, s.AnswerYes}; }
 
 constexpr KeyCode kDigit5 = core::kKeyDigit0 + 5;
 
@@ -65,7 +63,11 @@ const Row kRows[] = {
     {Setup::kGame, core::kKeyNone, {}, false, kGameAtOne},
 
     {Setup::kQuestionYes, core::kKeyEscape, {}, true, {}},
-    {Setup::kQuestionYes, core::kKeyEnter, {{"selected.wav", true}, {"1.wav", true}}, false, {1, 3, false, true}},
+    {Setup::kQuestionYes,
+     core::kKeyEnter,
+     {{"selected.wav", true}, {"1.wav", true}},
+     false,
+     {1, 3, false, true}},
     {Setup::kQuestionYes, core::kKeyUp, {{"yes.wav", true}}, false, kAskedYes},
     {Setup::kQuestionYes, core::kKeyDown, {{"no.wav", true}}, false, kAskedNo},
     {Setup::kQuestionYes, core::kKeySpace, {}, false, kAskedYes},
@@ -145,8 +147,8 @@ TEST(Dispatcher, TheHintComparesTheGuessWithTheHiddenNumber) {
     int target;
     int selected;
     const char* hint;
-  } cases[] = {{5, 6, "high.wav"}, {5, 4, "low.wav"}, {1, 10, "high.wav"}, {10, 9, "low.wav"},
-               {10, 1, "low.wav"}, {1, 2, "high.wav"}};
+  } cases[] = {{5, 6, "high.wav"}, {5, 4, "low.wav"},  {1, 10, "high.wav"},
+               {10, 9, "low.wav"}, {10, 1, "low.wav"}, {1, 2, "high.wav"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.selected) + " against " + std::to_string(c.target));
     fake::RecordingHost host;

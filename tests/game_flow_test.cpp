@@ -49,16 +49,28 @@ TEST(GameFlowTable, GuessesHintsAndTheQuestion) {
     std::initializer_list<core::KeyCode> keys;
     Cues heard;  // after the start-up cues
   } cases[] = {
-      {"a right guess on the third try still wins", 3, 4, {kEnter, kUp, kEnter, kUp, kEnter},
+      {"a right guess on the third try still wins",
+       3,
+       4,
+       {kEnter, kUp, kEnter, kUp, kEnter},
        {"sorry.wav", "low.wav", "2.wav", "sorry.wav", "low.wav", "3.wav", "correct.wav", "win4.wav",
         "playagain.wav", "yes.wav"}},
-      {"three wrong guesses of the same number end the game", 10, 0, {kEnter, kEnter, kEnter},
+      {"three wrong guesses of the same number end the game",
+       10,
+       0,
+       {kEnter, kEnter, kEnter},
        {"sorry.wav", "low.wav", "sorry.wav", "low.wav", "sorry.wav", "low.wav", "GameOver.wav",
         "playagain.wav", "yes.wav"}},
-      {"with the hidden number one every wrong guess is high", 1, 0, {kUp, kEnter, kUp, kUp, kEnter, kEnter},
-       {"2.wav", "sorry.wav", "high.wav", "3.wav", "4.wav", "sorry.wav", "high.wav", "sorry.wav",
-        "high.wav", "GameOver.wav", "playagain.wav", "yes.wav"}},
-      {"a wrong guess keeps the selected number", 2, 0, {kUp, kUp, kUp, kEnter, kUp},  // guess 4, then move on
+      {"with the hidden number one every wrong guess is high",
+       1,
+       0,
+       {kUp, kEnter, kUp, kUp, kEnter, kEnter},
+       {"2.wav", "sorry.wav", "high.wav", "3.wav", "4.wav", "sorry.wav", "high.wav", "sorry.wav", "high.wav",
+        "GameOver.wav", "playagain.wav", "yes.wav"}},
+      {"a wrong guess keeps the selected number",
+       2,
+       0,
+       {kUp, kUp, kUp, kEnter, kUp},  // guess 4, then move on
        {"2.wav", "3.wav", "4.wav", "sorry.wav", "high.wav", "5.wav"}},
   };
   for (const auto& c : cases) {
@@ -81,7 +93,7 @@ TEST(GameFlowTable, GuessesHintsAndTheQuestion) {
 TEST_F(GameFlow, ANumbersCueIsCutOffByTheNextKey) {
   random.NextTarget(9);
   platform.PressAt(kFirstIdle + 100, kUp);
-  platform.PressAt(kFirstIdle + 200, kUp);    // "2.wav" still sounds
+  platform.PressAt(kFirstIdle + 200, kUp);     // "2.wav" still sounds
   platform.PressAt(kFirstIdle + 300, kEnter);  // and so does "3.wav"
 
   EXPECT_FALSE(Run().status);
@@ -132,8 +144,7 @@ TEST_F(GameFlow, TheQuestionsYesIsCutOffByDownAndAnotherKeyDuringNoIsDropped) {
   ASSERT_TRUE(outcome.status);
   EXPECT_EQ(*outcome.status, 0);
   EXPECT_EQ(platform.CuesHeard(),
-            After(kStartup, {"correct.wav", "win2.wav", "playagain.wav", "yes.wav", "no.wav",
-                             "thanks.wav"}));
+            After(kStartup, {"correct.wav", "win2.wav", "playagain.wav", "yes.wav", "no.wav", "thanks.wav"}));
   EXPECT_FALSE(Find(platform, "yes.wav").whole);
   EXPECT_TRUE(Find(platform, "no.wav").whole);
   EXPECT_TRUE(Find(platform, "thanks.wav").whole);
@@ -150,9 +161,9 @@ TEST_F(GameFlow, EnterStraightAwayInTheQuestionStartsAFreshGame) {
   EXPECT_FALSE(Run().status);
 
   EXPECT_EQ(platform.CuesHeard(),
-            After(kStartup, {"correct.wav", "win6.wav", "playagain.wav", "yes.wav", "selected.wav",
-                             "1.wav", "sorry.wav", "low.wav", "2.wav", "sorry.wav", "low.wav",
-                             "sorry.wav", "low.wav", "GameOver.wav", "playagain.wav", "yes.wav"}));
+            After(kStartup, {"correct.wav", "win6.wav", "playagain.wav", "yes.wav", "selected.wav", "1.wav",
+                             "sorry.wav", "low.wav", "2.wav", "sorry.wav", "low.wav", "sorry.wav", "low.wav",
+                             "GameOver.wav", "playagain.wav", "yes.wav"}));
   EXPECT_EQ(random.Draws(), 3) << "two hidden numbers and one win cue";
   EXPECT_EQ(random.Reseeds(), 4) << "at start-up and before every draw";
 }
@@ -168,8 +179,8 @@ TEST_F(GameFlow, TheWinCueFollowsTheDraw) {
 
   // Each game's win cue is the one drawn for it, in the order drawn.
   EXPECT_EQ(platform.CuesHeard(),
-            After(kStartup, {"correct.wav", "win2.wav", "playagain.wav", "yes.wav", "selected.wav",
-                             "1.wav", "correct.wav", "win5.wav", "playagain.wav", "yes.wav"}));
+            After(kStartup, {"correct.wav", "win2.wav", "playagain.wav", "yes.wav", "selected.wav", "1.wav",
+                             "correct.wav", "win5.wav", "playagain.wav", "yes.wav"}));
 }
 
 TEST(GameEnd, EscapeEndsAtOnceWhereverItComes) {
@@ -181,9 +192,15 @@ TEST(GameEnd, EscapeEndsAtOnceWhereverItComes) {
     Cues heard;
   } cases[] = {
       {"during a hint's sorry", 5, {kEnter}, kFirstIdle + 500, After(kStartup, {"sorry.wav"})},
-      {"during thanks", 1, {kEnter, kDown, kEnter}, 7500,
+      {"during thanks",
+       1,
+       {kEnter, kDown, kEnter},
+       7500,
        After(kStartup, {"correct.wav", "win1.wav", "playagain.wav", "yes.wav", "no.wav", "thanks.wav"})},
-      {"in the question", 1, {kEnter}, 6500,
+      {"in the question",
+       1,
+       {kEnter},
+       6500,
        After(kStartup, {"correct.wav", "win1.wav", "playagain.wav", "yes.wav"})},
   };
   for (const auto& c : cases) {

@@ -17,8 +17,8 @@ TEST(ScaleDraw, MapsTheWholeUnitRangeOntoTheBoundsInclusive) {
     float r;
     std::int16_t expected;
   } cases[] = {
-      {10, 1, 0.0f, 1},  {10, 1, kJustBelowOne, 10}, {10, 1, 0.5f, 6},  {10, 1, 0.0999f, 1},
-      {10, 1, 0.1f, 2},  {6, 1, 0.0f, 1},           {6, 1, kJustBelowOne, 6}, {6, 1, 0.5f, 4},
+      {10, 1, 0.0f, 1}, {10, 1, kJustBelowOne, 10}, {10, 1, 0.5f, 6}, {10, 1, 0.0999f, 1}, {10, 1, 0.1f, 2},
+      {6, 1, 0.0f, 1},  {6, 1, kJustBelowOne, 6},   {6, 1, 0.5f, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.upper) + "," + std::to_string(c.lower) + " r=" + std::to_string(c.r));

@@ -93,10 +93,13 @@ struct CueFailure {
 };
 
 const CueFailure kCueFailures[] = {
-    {Failing::kVolume, "Hollenby: Cannot set the volume of cue \"selected.wav\": volume refused", {"welcome.wav"}},
+    {Failing::kVolume,
+     "Hollenby: Cannot set the volume of cue \"selected.wav\": volume refused",
+     {"welcome.wav"}},
     {Failing::kPan, "Hollenby: Cannot set the pan of cue \"selected.wav\": pan refused", {"welcome.wav"}},
     {Failing::kPlay, "Hollenby: Cannot start cue \"selected.wav\": play refused", {"welcome.wav"}},
-    {Failing::kStatus, "Hollenby: Cannot follow cue \"selected.wav\": status refused",
+    {Failing::kStatus,
+     "Hollenby: Cannot follow cue \"selected.wav\": status refused",
      {"welcome.wav", "selected.wav"}},
 };
 

@@ -6,8 +6,8 @@
 
 namespace {
 
-using fake::FakePlatform;
 using fake::Failing;
+using fake::FakePlatform;
 using fake::ScriptedRandom;
 using Cues = std::vector<std::string>;
 

@@ -57,11 +57,11 @@ int main(int argc, char** argv) {
 
   // The whole file, converted once to the device's format, is queued again on each key.
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, want.format,
-                        want.channels, want.freq) < 0)
+  if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, want.format, want.channels,
+                        want.freq) < 0)
     return Failed("SDL_BuildAudioCVT");
-  std::unique_ptr<Uint8[]> sound(new Uint8[static_cast<std::size_t>(length) *
-                                          static_cast<std::size_t>(cvt.len_mult)]);
+  std::unique_ptr<Uint8[]> sound(
+      new Uint8[static_cast<std::size_t>(length) * static_cast<std::size_t>(cvt.len_mult)]);
   SDL_memcpy(sound.get(), wav.get(), length);
   cvt.buf = sound.get();
   cvt.len = static_cast<int>(length);

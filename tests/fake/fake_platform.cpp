@@ -92,8 +92,7 @@ class FakeDevice final : public platform::SoundDevice {
   FakeDevice(const FakeDevice&) = delete;
   FakeDevice& operator=(const FakeDevice&) = delete;
 
-  bool SetCooperativeLevel(platform::WindowHandle window, std::int32_t level,
-                           std::string& why) override {
+  bool SetCooperativeLevel(platform::WindowHandle window, std::int32_t level, std::string& why) override {
     if (platform_.Fails(Failing::kCooperativeLevel)) return Refuse("level refused", why);
     if (window != 7 || level != platform::kCooperativePriority) return Refuse("wrong window or level", why);
     return true;
@@ -222,12 +221,8 @@ bool FakePlatform::ProcessEvents(platform::EventSink& sink, std::string& why) {
         ++keysDelivered_;
         sink.KeyDown(event.key);
         break;
-      case Kind::kClose:
-        sink.CloseRequested();
-        break;
-      case Kind::kDeviceLost:
-        sink.SoundDeviceLost();
-        break;
+      case Kind::kClose: sink.CloseRequested(); break;
+      case Kind::kDeviceLost: sink.SoundDeviceLost(); break;
     }
   }
   return true;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cue_file.h"
 #include "cues/riff_wave.h"
 #include "cues/tidy_wave.h"
+#include "platform/cue_file.h"
 #include "platform/sdl_audio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

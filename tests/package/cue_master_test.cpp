@@ -2,6 +2,7 @@
 // it is, what the pauses inside it are.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -9,7 +10,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "cue_level.h"
@@ -27,8 +27,8 @@ void AppendWord(std::vector<std::int16_t>& x, double ms, double dbfs) {
   const double amplitude = 32767 * std::pow(10, dbfs / 20);
   for (std::size_t i = 0; i < n; ++i) {
     const auto at = static_cast<double>(i);
-    const double edge = std::min({1.0, at / static_cast<double>(ramp),
-                                  static_cast<double>(n - i) / static_cast<double>(ramp)});
+    const double edge = std::min(
+        {1.0, at / static_cast<double>(ramp), static_cast<double>(n - i) / static_cast<double>(ramp)});
     x.push_back(static_cast<std::int16_t>(amplitude * edge * std::sin(2 * M_PI * 300 * at / kRate)));
   }
 }
@@ -79,13 +79,12 @@ TEST_P(Mastering, TrimsToTheSpeechKeepsItsPauseAndSetsTheLoudnessUnderTheCeiling
   EXPECT_LE(ms, 250 + p.pause_ms + 150 + cue_tool::kLeadInMs + cue_tool::kTailMs + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cues, Mastering,
-    testing::Values(Spoken{"quiet", 50, -30, 200, 350, false},
-                    Spoken{"loud", 0, -3, 120, 0, false},
-                    Spoken{"clicking", 30, -12, 300, 400, true},
-                    Spoken{"long_silences", 900, -20, 600, 2000, false}),
-    [](const testing::TestParamInfo<Spoken>& cue) { return cue.param.what; });
+INSTANTIATE_TEST_SUITE_P(Cues, Mastering,
+                         testing::Values(Spoken{"quiet", 50, -30, 200, 350, false},
+                                         Spoken{"loud", 0, -3, 120, 0, false},
+                                         Spoken{"clicking", 30, -12, 300, 400, true},
+                                         Spoken{"long_silences", 900, -20, 600, 2000, false}),
+                         [](const testing::TestParamInfo<Spoken>& cue) { return cue.param.what; });
 
 TEST(Mastering, RefusesACueWithNothingAudible) {
   std::vector<std::int16_t> hush(Samples(500), 50);  // about -56 dBFS
@@ -94,7 +93,8 @@ TEST(Mastering, RefusesACueWithNothingAudible) {
 }
 
 TEST(CueWav, RoundTripsTheSamplesAndRefusesAnyOtherFormat) {
-  const auto folder = std::filesystem::temp_directory_path() / ("cue_master_test_" + std::to_string(getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("cue_master_test_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   std::vector<std::int16_t> x;
   AppendWord(x, 100, -6);

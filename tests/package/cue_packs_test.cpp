@@ -59,8 +59,7 @@ TEST_P(CuePack, EveryCueIsSpeechTheGameCanLoad) {
     SDL_AudioSpec spec{};
     Uint8* data = nullptr;
     Uint32 bytes = 0;
-    ASSERT_NE(SDL_LoadWAV(file.c_str(), &spec, &data, &bytes), nullptr)
-        << file << ": " << SDL_GetError();
+    ASSERT_NE(SDL_LoadWAV(file.c_str(), &spec, &data, &bytes), nullptr) << file << ": " << SDL_GetError();
     SDL_FreeWAV(data);
     EXPECT_EQ(spec.freq, 22050) << file;
     EXPECT_EQ(spec.format, AUDIO_S16LSB) << file;
@@ -156,8 +155,7 @@ TEST(PhraseTable, HasARowPerCueInCatalogueOrder) {
 TEST(PhraseTable, HasAtLeastTheFiveLanguagesWithAPhraseInEveryCell) {
   const auto table = ReadPhrases();
   for (const char* lang : {"en", "de", "es", "it", "pt"}) {
-    EXPECT_NE(std::find(table.languages.begin(), table.languages.end(), lang), table.languages.end())
-        << lang;
+    EXPECT_NE(std::find(table.languages.begin(), table.languages.end(), lang), table.languages.end()) << lang;
   }
   const std::regex languageName("[a-z]{2,3}(_[A-Z]{2})?");  // what the launcher can ask for
   for (std::size_t column = 1; column < table.languages.size(); ++column) {

@@ -9,8 +9,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -98,7 +98,8 @@ TEST_F(CueFileTest, ConvertsEveryValidCueWholeWithItsSound) {
     std::vector<std::int16_t> frames;
     std::string why;
     ASSERT_TRUE(platform::LoadCueFrames(dir_ / "cue.wav", DeviceSpec(), frames, why)) << why;
-    const double expected = static_cast<double>(fixtures::FramesOf(cue.spec)) * platform::kDeviceRate / cue.spec.rate;
+    const double expected =
+        static_cast<double>(fixtures::FramesOf(cue.spec)) * platform::kDeviceRate / cue.spec.rate;
     const double got = static_cast<double>(frames.size() / 2);
     EXPECT_NEAR(got, expected, 1.0) << "frames";
     if (fixtures::FramesOf(cue.spec) < 1000) continue;  // too short to measure a tone
@@ -145,7 +146,8 @@ TEST_F(CueFileTest, PlaysWhatRealToolsWriteToAPipeAsTheFilesTheyWrite) {
     fixtures::TempDir dir;
     std::string why;
     ASSERT_TRUE(fixtures::MakeToolCue(cue, dir.path(), why)) << why;
-    ASSERT_NE(fixtures::ReadBytes(dir / "cue.wav"), fixtures::ReadBytes(dir / "reference.wav")) << "not untidy";
+    ASSERT_NE(fixtures::ReadBytes(dir / "cue.wav"), fixtures::ReadBytes(dir / "reference.wav"))
+        << "not untidy";
     ExpectPlaysAlike(dir / "cue.wav", dir / "reference.wav");
   }
 }

@@ -35,7 +35,8 @@ void PutSample(Bytes& out, const WavSpec& spec, double value) {
   const double full = std::ldexp(1.0, spec.bits - 1) - 1.0;
   const auto scaled = static_cast<std::int64_t>(std::llround(value * full));
   const auto raw = static_cast<std::uint64_t>(scaled);
-  for (int byte = 0; byte < spec.bits / 8; ++byte) out.push_back(static_cast<std::uint8_t>(raw >> (8 * byte)));
+  for (int byte = 0; byte < spec.bits / 8; ++byte)
+    out.push_back(static_cast<std::uint8_t>(raw >> (8 * byte)));
 }
 
 WavSpec Spec(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
@@ -155,11 +156,16 @@ const std::vector<ValidCue>& ValidCues() {
 
 namespace {
 
-constexpr const char* kWanted = "cues must be uncompressed PCM WAV files (8, 16, 24 or 32-bit integer, or 32-bit float)";
-const std::string kResave16 = std::string("; ") + kWanted + ": re-save it as 16-bit, for example with `sox in.wav -b 16 out.wav`";
-const std::string kFfmpeg = std::string("; ") + kWanted + ": convert it, for example with `ffmpeg -i in.wav -c:a pcm_s16le out.wav`";
-const std::string kTooFast = " Hz; cues may be at most 192,000 Hz: resample it, for example with `sox in.wav -r 48000 out.wav`";
-const std::string kMixDown = " channels; cues may have 1 to 8: mix it down, for example with `sox in.wav -c 2 out.wav`";
+constexpr const char* kWanted =
+    "cues must be uncompressed PCM WAV files (8, 16, 24 or 32-bit integer, or 32-bit float)";
+const std::string kResave16 =
+    std::string("; ") + kWanted + ": re-save it as 16-bit, for example with `sox in.wav -b 16 out.wav`";
+const std::string kFfmpeg =
+    std::string("; ") + kWanted + ": convert it, for example with `ffmpeg -i in.wav -c:a pcm_s16le out.wav`";
+const std::string kTooFast =
+    " Hz; cues may be at most 192,000 Hz: resample it, for example with `sox in.wav -r 48000 out.wav`";
+const std::string kMixDown =
+    " channels; cues may have 1 to 8: mix it down, for example with `sox in.wav -c 2 out.wav`";
 
 std::vector<MalformedCue> BuildMalformedCues() {
   const Bytes pcm = Samples(WavSpec{});
@@ -191,7 +197,8 @@ std::vector<MalformedCue> BuildMalformedCues() {
 
   return {
       bytes("empty file", {}, "the file is empty"),
-      bytes("RIFF header only", Riff({}), "it is damaged or not a sound: it has neither a format chunk nor sample data"),
+      bytes("RIFF header only", Riff({}),
+            "it is damaged or not a sound: it has neither a format chunk nor sample data"),
       bytes("truncated fmt chunk", Riff(Concat({Chunk("fmt ", Garbage(10)), Chunk("data", pcm)})),
             "the file is damaged: its format chunk is cut short (10 bytes, at least 16 needed)"),
       bytes("no data chunk", Riff(fmt), "the file is damaged: it has no sample data (no data chunk)"),
@@ -199,43 +206,59 @@ std::vector<MalformedCue> BuildMalformedCues() {
             "the file is damaged: it has no format chunk, so its samples cannot be understood"),
       bytes("header-only WAV", Riff(Concat({fmt, Chunk("data", {})})),
             "it holds no sound: its data chunk has no complete sample frame"),
-      bytes("chunk size near 2^32 before the data", nearFourGig,
-            "the file is cut short or damaged: its \"LIST\" chunk runs past the end of the file, before any sound"),
-      bytes("zeros where a chunk should begin", zerosForAChunk,
-            "the file is cut short or damaged: there is no chunk header at byte 36, where its next chunk should begin"),
-      bytes("0 channels", WithFormat(FormatBody(1, 0, 22050, 16)), "the file is damaged: its format chunk says it has 0 channels"),
+      bytes(
+          "chunk size near 2^32 before the data", nearFourGig,
+          "the file is cut short or damaged: its \"LIST\" chunk runs past the end of the file, before any sound"),
+      bytes(
+          "zeros where a chunk should begin", zerosForAChunk,
+          "the file is cut short or damaged: there is no chunk header at byte 36, where its next chunk should begin"),
+      bytes("0 channels", WithFormat(FormatBody(1, 0, 22050, 16)),
+            "the file is damaged: its format chunk says it has 0 channels"),
       bytes("9 channels", WithFormat(FormatBody(1, 9, 22050, 16)), "it has 9" + kMixDown),
       bytes("255 channels", WithFormat(FormatBody(1, 255, 22050, 16)), "it has 255" + kMixDown),
-      bytes("rate 0", WithFormat(FormatBody(1, 1, 0, 16)), "the file is damaged: its format chunk says its sample rate is 0 Hz"),
-      bytes("rate 2^31 - 1", WithFormat(FormatBody(1, 1, 2147483647u, 16)), "its sample rate is 2,147,483,647" + kTooFast),
-      bytes("rate 4,194,304", WithFormat(FormatBody(1, 1, 4194304u, 16)), "its sample rate is 4,194,304" + kTooFast),
+      bytes("rate 0", WithFormat(FormatBody(1, 1, 0, 16)),
+            "the file is damaged: its format chunk says its sample rate is 0 Hz"),
+      bytes("rate 2^31 - 1", WithFormat(FormatBody(1, 1, 2147483647u, 16)),
+            "its sample rate is 2,147,483,647" + kTooFast),
+      bytes("rate 4,194,304", WithFormat(FormatBody(1, 1, 4194304u, 16)),
+            "its sample rate is 4,194,304" + kTooFast),
       bytes("0 bits", WithFormat(FormatBody(1, 1, 22050, 0)), "it has 0-bit integer samples" + kResave16),
       bytes("12 bits", WithFormat(FormatBody(1, 1, 22050, 12)), "it has 12-bit integer samples" + kResave16),
       bytes("64 bits", WithFormat(FormatBody(1, 1, 22050, 64)), "it has 64-bit integer samples" + kResave16),
-      bytes("64-bit float", WithFormat(FormatBody(3, 1, 22050, 64)), "it has 64-bit float samples" + kResave16),
-      bytes("wrong block size", WithFormat(Concat({Le16(1), Le16(1), Le32(22050), Le32(44100), Le16(4), Le16(16)})),
-            "the file is damaged: its format chunk contradicts itself: 1 channel of 16 bits make 2-byte frames, but it says 4"),
-      bytes("unknown format tag", WithFormat(FormatBody(0x1234, 1, 22050, 16)), "its sample format 0x1234 is unknown" + kFfmpeg),
-      bytes("MP3 in WAV", Riff(Concat({Chunk("fmt ", mp3), Chunk("data", Garbage(417))})), "it is compressed (MP3)" + kFfmpeg),
+      bytes("64-bit float", WithFormat(FormatBody(3, 1, 22050, 64)),
+            "it has 64-bit float samples" + kResave16),
+      bytes(
+          "wrong block size",
+          WithFormat(Concat({Le16(1), Le16(1), Le32(22050), Le32(44100), Le16(4), Le16(16)})),
+          "the file is damaged: its format chunk contradicts itself: 1 channel of 16 bits make 2-byte frames, but it says 4"),
+      bytes("unknown format tag", WithFormat(FormatBody(0x1234, 1, 22050, 16)),
+            "its sample format 0x1234 is unknown" + kFfmpeg),
+      bytes("MP3 in WAV", Riff(Concat({Chunk("fmt ", mp3), Chunk("data", Garbage(417))})),
+            "it is compressed (MP3)" + kFfmpeg),
       bytes("short extensible header", WithFormat(shortExtensible),
             "the file is damaged: its extensible format chunk is cut short (18 bytes, 40 needed)"),
       bytes("ADPCM with garbage blocks", Riff(Concat({Chunk("fmt ", adpcm), Chunk("data", Garbage(2048))})),
             std::string("it is compressed (Microsoft ADPCM); ") + kWanted +
                 ": convert it, for example with `sox in.wav -e signed-integer -b 16 out.wav`"),
-      bytes("RIFX", rifx, "it is a big-endian (RIFX) WAV file; cues must be ordinary little-endian WAV files: "
-                          "re-save it, for example with `sox in.wav out.wav`"),
-      bytes("text file", Text("This is not a sound. Rename a WAV file to this name.\n"),
-            "it is not a WAV file (it does not begin with a RIFF WAVE header); a sound in another format must be "
-            "converted, for example with `ffmpeg -i in.mp3 out.wav`"),
+      bytes("RIFX", rifx,
+            "it is a big-endian (RIFX) WAV file; cues must be ordinary little-endian WAV files: "
+            "re-save it, for example with `sox in.wav out.wav`"),
+      bytes(
+          "text file", Text("This is not a sound. Rename a WAV file to this name.\n"),
+          "it is not a WAV file (it does not begin with a RIFF WAVE header); a sound in another format must be "
+          "converted, for example with `ffmpeg -i in.mp3 out.wav`"),
       bytes("longer than 2 minutes", Wav(tooLong),
             "it lasts 121 seconds; cues may be at most 2 minutes long: shorten it, for example with "
             "`sox in.wav out.wav trim 0 120`"),
       placed("directory", Place::kDirectory, "it is a folder, not a sound file"),
       placed("FIFO", Place::kFifo, "it is a named pipe, not a sound file"),
       placed("symbolic link to /dev/zero", Place::kLinkToDevZero, "it is a device, not a sound file"),
-      placed("300 MB file", Place::kSparse, "the file is 300 MB; cues may be at most 64 MB: shorten it, or lower its "
-                                            "rate, for example with `sox in.wav -r 22050 out.wav`", 300ull << 20),
-      placed("missing file", Place::kMissing, "there is no file of that name in the folder the game was started from"),
+      placed("300 MB file", Place::kSparse,
+             "the file is 300 MB; cues may be at most 64 MB: shorten it, or lower its "
+             "rate, for example with `sox in.wav -r 22050 out.wav`",
+             300ull << 20),
+      placed("missing file", Place::kMissing,
+             "there is no file of that name in the folder the game was started from"),
   };
 }
 
@@ -278,24 +301,26 @@ std::vector<QuirkCue> BuildQuirkCues() {
   const WavSpec wide = Spec(1, 2, 48000, 24, 0.05);
   Bytes stopped = WithSizes(Wav(wide), 0x7FFFF024u, 0x7FFFF000u);
   stopped.resize(stopped.size() - 4);
-  const Bytes ds64 = Chunk("ds64", Concat({Le32(size - 8), Le32(0), Le32(size - 44), Le32(0),
-                                           Le32(static_cast<std::uint32_t>(FramesOf(plain))), Le32(0), Le32(0)}));
-  Bytes rf64 = Concat({Text("RF64"), Le32(0xFFFFFFFFu), Text("WAVE"), ds64, fmt, Text("data"), Le32(0xFFFFFFFFu),
-                       Samples(plain), list});
+  const Bytes ds64 =
+      Chunk("ds64", Concat({Le32(size - 8), Le32(0), Le32(size - 44), Le32(0),
+                            Le32(static_cast<std::uint32_t>(FramesOf(plain))), Le32(0), Le32(0)}));
+  Bytes rf64 = Concat({Text("RF64"), Le32(0xFFFFFFFFu), Text("WAVE"), ds64, fmt, Text("data"),
+                       Le32(0xFFFFFFFFu), Samples(plain), list});
   Bytes strayByte = Samples(plain);
   strayByte.push_back(0x11);
   const Bytes cutShort(tidy.begin(), tidy.begin() + 44 + 200);
 
   return {
-      {"streamed sizes 0x7FFFF024/0x7FFFF000 (sox and espeak-ng to a pipe)", WithSizes(tidy, 0x7FFFF024u, 0x7FFFF000u), tidy},
+      {"streamed sizes 0x7FFFF024/0x7FFFF000 (sox and espeak-ng to a pipe)",
+       WithSizes(tidy, 0x7FFFF024u, 0x7FFFF000u), tidy},
       {"streamed sizes 0xFFFFFFFF (ffmpeg to a pipe)", WithSizes(tidy, 0xFFFFFFFFu, 0xFFFFFFFFu), tidy},
       {"RIFF and data sizes 0 (GStreamer to a pipe)", WithSizes(tidy, 0, 0), tidy},
       {"RIFF size 36, data size 0 (Python's wave to a pipe)", WithSizes(tidy, 36, 0), tidy},
       {"RIFF size 0", WithRiffSize(tidy, 0), tidy},
       {"RIFF size 36", WithRiffSize(tidy, 36), tidy},
       {"RIFF size the file's whole length", WithRiffSize(tidy, size), tidy},
-      {"RIFF size counting a pad byte the file lacks", WithRiffSize(lacksPad, static_cast<std::uint32_t>(lacksPad.size() - 7)),
-       Wav(odd)},
+      {"RIFF size counting a pad byte the file lacks",
+       WithRiffSize(lacksPad, static_cast<std::uint32_t>(lacksPad.size() - 7)), Wav(odd)},
       {"no pad byte between odd data and a LIST chunk (GStreamer, 24-bit mono)",
        Riff(Concat({oddFmt, oddData, list})), Wav(odd)},
       {"no pad byte after an odd chunk before the data",
@@ -305,7 +330,8 @@ std::vector<QuirkCue> BuildQuirkCues() {
       {"ID3v1 tag after the file", Concat({tidy, Id3v1Tag()}), tidy},
       {"data longer than the file (a copy cut short)", cutShort, FirstFrames(plain, 100)},
       {"streamed and stopped in the middle of a frame", stopped, FirstFrames(wide, FramesOf(wide) - 1)},
-      {"two data chunks: the first is the sound", Riff(Concat({fmt, data, Chunk("data", Samples(odd))})), tidy},
+      {"two data chunks: the first is the sound", Riff(Concat({fmt, data, Chunk("data", Samples(odd))})),
+       tidy},
       {"format chunk after the data", Riff(Concat({data, fmt})), tidy},
       {"RF64 with a ds64 chunk and a LIST chunk after the data", rf64, tidy},
   };
@@ -332,26 +358,31 @@ const std::vector<ToolCue>& ToolCues() {
   };
   // Python's wave module streams a header of 0 frames when it cannot know the length, and then
   // cannot go back to mend it.
-  const std::string python = "/usr/bin/python3 -c \"import wave, sys\n"
-                             "r = wave.open('reference.wav')\n"
-                             "w = wave.open(sys.stdout.buffer, 'wb')\n"
-                             "w.setparams(r.getparams()._replace(nframes=0))\n"
-                             "w.writeframesraw(b'')\n"
-                             "w.writeframesraw(r.readframes(r.getnframes()))\n"
-                             "try: w.close()\n"
-                             "except OSError: pass\" | cat > cue.wav";
+  const std::string python =
+      "/usr/bin/python3 -c \"import wave, sys\n"
+      "r = wave.open('reference.wav')\n"
+      "w = wave.open(sys.stdout.buffer, 'wb')\n"
+      "w.setparams(r.getparams()._replace(nframes=0))\n"
+      "w.writeframesraw(b'')\n"
+      "w.writeframesraw(r.readframes(r.getnframes()))\n"
+      "try: w.close()\n"
+      "except OSError: pass\" | cat > cue.wav";
   const std::string speech = "'Welcome to the game. Up and down choose a number, Enter guesses it.'";
   static const std::vector<ToolCue> cues = {
       sox("sox to a pipe, 16-bit mono 22,050 Hz", "-r 22050 -c 1 -b 16 -e signed-integer", "sine 440"),
-      sox("sox to a pipe, 24-bit stereo 48,000 Hz", "-r 48000 -c 2 -b 24 -e signed-integer", "sine 440 sine 660"),
+      sox("sox to a pipe, 24-bit stereo 48,000 Hz", "-r 48000 -c 2 -b 24 -e signed-integer",
+          "sine 440 sine 660"),
       sox("sox to a pipe, 8-bit mono 6,000 Hz", "-r 6000 -c 1 -b 8 -e unsigned-integer", "sine 440"),
-      sox("sox to a pipe, 32-bit float stereo 44,100 Hz", "-r 44100 -c 2 -b 32 -e floating-point", "sine 440 sine 660"),
-      sox("sox to a pipe, 16-bit 6 channels 48,000 Hz", "-r 48000 -c 6 -b 16 -e signed-integer", "sine 440 sine 660 sine 220 sine 110 sine 330 sine 550"),
+      sox("sox to a pipe, 32-bit float stereo 44,100 Hz", "-r 44100 -c 2 -b 32 -e floating-point",
+          "sine 440 sine 660"),
+      sox("sox to a pipe, 16-bit 6 channels 48,000 Hz", "-r 48000 -c 6 -b 16 -e signed-integer",
+          "sine 440 sine 660 sine 220 sine 110 sine 330 sine 550"),
       // Its header is 80 bytes, so 20,001 bytes hold 3,320 whole frames of 6 bytes and 1 byte over.
       {"sox to a pipe, 24-bit stereo, copy stopped mid-frame",
        "sox -D -n -r 48000 -c 2 -b 24 whole.wav synth 0.5 sine 440 sine 660 && sox whole.wav reference.wav trim 0 3320s",
        "sox whole.wav -t raw - | sox -t raw -r 48000 -c 2 -b 24 -e signed-integer - -t wav - | head -c 20001 > cue.wav"},
-      {"espeak-ng --stdout", "espeak-ng -w reference.wav " + speech, "espeak-ng --stdout " + speech + " > cue.wav"},
+      {"espeak-ng --stdout", "espeak-ng -w reference.wav " + speech,
+       "espeak-ng --stdout " + speech + " > cue.wav"},
       {"Python's wave to a pipe",
        "/usr/bin/python3 -c \"import wave, math\n"
        "w = wave.open('reference.wav', 'wb')\n"

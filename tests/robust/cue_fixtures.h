@@ -53,9 +53,9 @@ enum class Place { kBytes, kDirectory, kFifo, kLinkToDevZero, kSparse, kMissing 
 struct MalformedCue {
   std::string name;
   Place place = Place::kBytes;
-  Bytes bytes;              // the file's contents, for kBytes
-  std::uint64_t size = 0;   // the file's size, for kSparse
-  std::string reason;       // the refusal, exactly
+  Bytes bytes;             // the file's contents, for kBytes
+  std::uint64_t size = 0;  // the file's size, for kSparse
+  std::string reason;      // the refusal, exactly
 };
 const std::vector<MalformedCue>& MalformedCues();
 

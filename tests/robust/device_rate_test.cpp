@@ -37,9 +37,9 @@ TEST(DeviceRate, OnPipeWireThePeriodIsAPowerOfTwoNoLonger) {
     int rate;
     const char* driver;
     int frames;
-  } const cases[] = {{48000, "pipewire", 512},    {48000, "pulseaudio", 836},  {48000, nullptr, 836},
-                     {44100, "pipewire", 512},    {96000, "pipewire", 1024},   {22050, "pipewire", 256},
-                     {22050, "pulseaudio", 384},  {48000, "pipewire2", 836},   {22050, "directsound", 512},
+  } const cases[] = {{48000, "pipewire", 512},    {48000, "pulseaudio", 836}, {48000, nullptr, 836},
+                     {44100, "pipewire", 512},    {96000, "pipewire", 1024},  {22050, "pipewire", 256},
+                     {22050, "pulseaudio", 384},  {48000, "pipewire2", 836},  {22050, "directsound", 512},
                      {48000, "directsound", 1115}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + " " + (c.driver ? c.driver : "(none)"));
@@ -56,11 +56,18 @@ TEST(DeviceRate, ThePlayersRateWinsWhenItIsOne) {
     int rate;
   } const cases[] = {
       {nullptr, platform::kDeviceRate},  // the disk driver reports no rate of its own
-      {"48000", 48000}, {"44100", 44100}, {"8000", 8000}, {"192000", 192000},
-      {"", platform::kDeviceRate},        {"48k", platform::kDeviceRate},
-      {"48000 ", platform::kDeviceRate},  {"0", platform::kDeviceRate},
-      {"-48000", platform::kDeviceRate},  {"7999", platform::kDeviceRate},
-      {"192001", platform::kDeviceRate},  {"99999999999999999999", platform::kDeviceRate},
+      {"48000", 48000},
+      {"44100", 44100},
+      {"8000", 8000},
+      {"192000", 192000},
+      {"", platform::kDeviceRate},
+      {"48k", platform::kDeviceRate},
+      {"48000 ", platform::kDeviceRate},
+      {"0", platform::kDeviceRate},
+      {"-48000", platform::kDeviceRate},
+      {"7999", platform::kDeviceRate},
+      {"192001", platform::kDeviceRate},
+      {"99999999999999999999", platform::kDeviceRate},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "(unset)");

@@ -45,8 +45,8 @@ TEST_F(KeysTest, TenThousandKeysDuringAWaitedCueAreAllDropped) {
   EXPECT_EQ(seen.keysWhileWaiting, kKeys);
   EXPECT_TRUE(fixtures::Same(rig.Form().State(), before));
   EXPECT_EQ(seen.cuesStarted.size(), cuesBefore + 1);  // the long cue only: no key played a number
-  EXPECT_EQ(PendingKeys(), 0);                       // consumed, not deferred
-  EXPECT_GT(waited, 0.9);                            // the keys did not cut the cue short
+  EXPECT_EQ(PendingKeys(), 0);                         // consumed, not deferred
+  EXPECT_GT(waited, 0.9);                              // the keys did not cut the cue short
   // Every key was handled at the same depth, give or take a frame: nothing nests.
   EXPECT_LT(seen.highestKeyFrame - seen.lowestKeyFrame, 512u);
   std::printf("flood: %d keys during a %.2f s waited cue, handled within %zu bytes of stack\n", seen.keys,

@@ -58,9 +58,7 @@ TEST_F(KeysTest, AutoRepeatAtFiftyHertzForTenSecondsKeepsUp) {
   int selected = 1;
   for (int k = 0; k < kKeys; ++k) {
     selected = std::clamp(selected + ((k / kHold) % 2 == 0 ? 1 : -1), 1, 10);
-    ASSERT_EQ(seen.cuesStarted[static_cast<std::size_t>(k)],
-              std::to_string(selected) + ".wav")
-        << k;
+    ASSERT_EQ(seen.cuesStarted[static_cast<std::size_t>(k)], std::to_string(selected) + ".wav") << k;
   }
   EXPECT_EQ(rig.Form().State().Selected, selected);
   const double period = static_cast<double>(platform::kDevicePeriodFrames) / platform::kDeviceRate;
@@ -73,9 +71,10 @@ TEST_F(KeysTest, AutoRepeatAtFiftyHertzForTenSecondsKeepsUp) {
   const double median = latencies[kKeys / 2];
   const double p99 = latencies[kKeys * 99 / 100];
   const double worst = latencies.back();
-  std::printf("repeat: %d keys at 50 Hz; key to cue started: median %.2f ms, 99th percentile %.2f ms, "
-              "worst %.2f ms (period %.2f ms)\n",
-              kKeys, 1000 * median, 1000 * p99, 1000 * worst, 1000 * period);
+  std::printf(
+      "repeat: %d keys at 50 Hz; key to cue started: median %.2f ms, 99th percentile %.2f ms, "
+      "worst %.2f ms (period %.2f ms)\n",
+      kKeys, 1000 * median, 1000 * p99, 1000 * worst, 1000 * period);
   // Within one period for all but the odd key; a single late key (the test process put aside
   // by a busy machine) may take up to two, but a game that fell behind would exceed both.
   EXPECT_LE(p99, period);

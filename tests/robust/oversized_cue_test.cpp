@@ -18,10 +18,12 @@ TEST(OversizedCue, EndsTheGameAtTheHintWithTheLimitInTheReport) {
   spec.seconds = 0.02;
   for (const char* name : {"selected.wav", "sorry.wav", "low.wav"})
     ASSERT_TRUE(fixtures::WriteFile(dir / name, fixtures::Wav(spec)));
-  for (int n = 1; n <= 10; ++n) ASSERT_TRUE(fixtures::WriteFile(dir / (std::to_string(n) + ".wav"), fixtures::Wav(spec)));
+  for (int n = 1; n <= 10; ++n)
+    ASSERT_TRUE(fixtures::WriteFile(dir / (std::to_string(n) + ".wav"), fixtures::Wav(spec)));
   std::string why;
-  const auto& sparse = *std::find_if(fixtures::MalformedCues().begin(), fixtures::MalformedCues().end(),
-                                     [](const fixtures::MalformedCue& cue) { return cue.place == fixtures::Place::kSparse; });
+  const auto& sparse =
+      *std::find_if(fixtures::MalformedCues().begin(), fixtures::MalformedCues().end(),
+                    [](const fixtures::MalformedCue& cue) { return cue.place == fixtures::Place::kSparse; });
   ASSERT_TRUE(fixtures::PlaceCue(sparse, dir.path(), "high.wav", why)) << why;
   fixtures::WorkingDirectory cwd(dir.path());
 

@@ -47,7 +47,8 @@ std::vector<std::int16_t> Trimmed(const std::vector<std::int16_t>& samples) {
   std::size_t last = samples.size();
   while (first < last && samples[first] == 0) ++first;
   while (last > first && samples[last - 1] == 0) --last;
-  return {samples.begin() + static_cast<std::ptrdiff_t>(first), samples.begin() + static_cast<std::ptrdiff_t>(last)};
+  return {samples.begin() + static_cast<std::ptrdiff_t>(first),
+          samples.begin() + static_cast<std::ptrdiff_t>(last)};
 }
 
 }  // namespace fixtures

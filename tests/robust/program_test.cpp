@@ -21,7 +21,7 @@ extern char** environ;
 namespace {
 
 struct Outcome {
-  int status = -1;   // exit status, or -1 when killed by a signal or after the time bound
+  int status = -1;  // exit status, or -1 when killed by a signal or after the time bound
   int signal = 0;
   std::string errors;  // standard error
   double seconds = 0;
@@ -62,7 +62,8 @@ Outcome RunGame(const std::string& folder, const std::vector<std::string>& chang
   ::close(errPipe[1]);
   char buffer[4096];
   for (;;) {
-    const double left = boundSeconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double left =
+        boundSeconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (left <= 0) {
       ::kill(pid, SIGKILL);
       break;
@@ -90,8 +91,12 @@ std::vector<std::string> NoHelpers(const fixtures::TempDir& dir) {
 }
 
 std::vector<std::string> Headless(const fixtures::TempDir& dir) {
-  std::vector<std::string> changes = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk",
-                                      "SDL_DISKAUDIOFILE=" + (dir / "out.raw"), "SDL_DISKAUDIODELAY"};
+  std::vector<std::string> changes = {"DISPLAY",
+                                      "WAYLAND_DISPLAY",
+                                      "SDL_VIDEODRIVER=dummy",
+                                      "SDL_AUDIODRIVER=disk",
+                                      "SDL_DISKAUDIOFILE=" + (dir / "out.raw"),
+                                      "SDL_DISKAUDIODELAY"};
   for (auto& change : NoHelpers(dir)) changes.push_back(std::move(change));
   return changes;
 }

@@ -118,8 +118,8 @@ TEST(CheckWave, HoldsTheLimitsAtTheirEdges) {
       {channels(cues::kMaxCueChannels + 1), false},
   };
   for (const auto& edge : edges) {
-    SCOPED_TRACE(std::to_string(edge.spec.rate) + " Hz, " + std::to_string(edge.spec.channels) + " channels, " +
-                 std::to_string(edge.spec.seconds) + " s");
+    SCOPED_TRACE(std::to_string(edge.spec.rate) + " Hz, " + std::to_string(edge.spec.channels) +
+                 " channels, " + std::to_string(edge.spec.seconds) + " s");
     cues::WaveLayout layout;
     std::string why;
     EXPECT_EQ(Check(fixtures::Wav(edge.spec), layout, why), edge.accepted) << why;

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
-#include <memory>
 
 #include "tests/robust/cue_fixtures.h"
 #include "tests/robust/sdl_rig.h"
@@ -43,7 +43,8 @@ std::uint64_t SoundingFrames(const std::string& path) {
   while (in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size() * 2)) ||
          in.gcount() > 0) {
     const auto samples = static_cast<std::size_t>(in.gcount()) / 2;
-    for (std::size_t i = 0; i + 1 < samples; i += 2) sounding += (buffer[i] != 0 || buffer[i + 1] != 0) ? 1 : 0;
+    for (std::size_t i = 0; i + 1 < samples; i += 2)
+      sounding += (buffer[i] != 0 || buffer[i + 1] != 0) ? 1 : 0;
   }
   return sounding;
 }
@@ -99,14 +100,15 @@ TEST(Soak, HundredThousandCuesLeaveMemoryFlat) {
   rig.reset();
   const int allocationsAfter = SDL_GetNumAllocations();
 
-  std::printf("soak: %d calls (%d waited) in %.2f s; resident %.2f MB after warm-up, %.2f MB highest, "
-              "%.2f MB at the end; SDL allocations %d before SDL started, %d after warm-up, %d at the end, %d after SDL_Quit\n",
-              kCalls, waited, seconds, Mb(residentAfterWarmUp), Mb(residentHighest),
-              Mb(residentAtEnd), allocationsBefore, allocationsAfterWarmUp, allocationsAtEnd,
-              allocationsAfter);
+  std::printf(
+      "soak: %d calls (%d waited) in %.2f s; resident %.2f MB after warm-up, %.2f MB highest, "
+      "%.2f MB at the end; SDL allocations %d before SDL started, %d after warm-up, %d at the end, %d after SDL_Quit\n",
+      kCalls, waited, seconds, Mb(residentAfterWarmUp), Mb(residentHighest), Mb(residentAtEnd),
+      allocationsBefore, allocationsAfterWarmUp, allocationsAtEnd, allocationsAfter);
   // The cues reached the device: at least every waited cue, whole.
   const std::uint64_t sounding = SoundingFrames(dir / "out.raw");
-  std::printf("soak: %llu frames with sound in the device's output\n", static_cast<unsigned long long>(sounding));
+  std::printf("soak: %llu frames with sound in the device's output\n",
+              static_cast<unsigned long long>(sounding));
   EXPECT_GE(sounding, static_cast<std::uint64_t>(waited) * fixtures::FramesOf(Cue(1, 22050, 0.005)) * 9 / 10);
   EXPECT_LE(residentHighest, residentAfterWarmUp + 2 * 1024 * 1024);
   EXPECT_EQ(allocationsAtEnd, allocationsAfterWarmUp);

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     return true;
   };
   for (const auto& cue : fixtures::MalformedCues())
-    if (cue.place == fixtures::Place::kBytes && !write("bad-" + std::to_string(written) + ".wav", cue.bytes)) return 1;
+    if (cue.place == fixtures::Place::kBytes && !write("bad-" + std::to_string(written) + ".wav", cue.bytes))
+      return 1;
   for (const auto& cue : fixtures::QuirkCues())
     if (!write("untidy-" + std::to_string(written) + ".wav", cue.bytes)) return 1;
   for (const auto& cue : fixtures::ValidCues()) {

@@ -9,14 +9,17 @@
 namespace {
 
 TEST(DevicePeriod, DirectSoundGetsItsOwnLongerPeriod) {
-  EXPECT_EQ(platform::PeriodFramesFor(platform::kDeviceRate, "directsound"), platform::kDirectSoundPeriodFrames);
+  EXPECT_EQ(platform::PeriodFramesFor(platform::kDeviceRate, "directsound"),
+            platform::kDirectSoundPeriodFrames);
   EXPECT_GT(platform::kDirectSoundPeriodFrames, platform::kDevicePeriodFrames);
 }
 
 TEST(DevicePeriod, EveryOtherDriverGetsTheDefault) {
   for (const char* driver : {"pulseaudio", "alsa", "wasapi", "disk", "dummy"})
-    EXPECT_EQ(platform::PeriodFramesFor(platform::kDeviceRate, driver), platform::kDevicePeriodFrames) << driver;
-  EXPECT_EQ(platform::PeriodFramesFor(platform::kDeviceRate, nullptr), platform::kDevicePeriodFrames) << "no driver";
+    EXPECT_EQ(platform::PeriodFramesFor(platform::kDeviceRate, driver), platform::kDevicePeriodFrames)
+        << driver;
+  EXPECT_EQ(platform::PeriodFramesFor(platform::kDeviceRate, nullptr), platform::kDevicePeriodFrames)
+      << "no driver";
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ std::vector<HeardSegment> ReadMarkedOutput(const std::string& rawFile) {
   bool inOrder = false;
   const auto close = [&] {
     if (cue >= 0)
-      heard.push_back({core::AllCues()[static_cast<std::size_t>(cue)], inOrder && frames == kMarkedCueFrames});
+      heard.push_back(
+          {core::AllCues()[static_cast<std::size_t>(cue)], inOrder && frames == kMarkedCueFrames});
     cue = -1;
   };
   for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {

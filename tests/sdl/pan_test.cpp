@@ -80,8 +80,8 @@ TEST_F(SdlBuffer, VolumeAndPanAttenuateInHundredthsOfADecibel) {
     double left, right;
   } cases[] = {
       {0, 0, 1, 1},
-      {0, -600, 1, Gain(-600)},          // negative pan attenuates the right channel
-      {0, 600, Gain(-600), 1},           // positive pan the left
+      {0, -600, 1, Gain(-600)},  // negative pan attenuates the right channel
+      {0, 600, Gain(-600), 1},   // positive pan the left
       {-600, 0, Gain(-600), Gain(-600)},
       {-300, 600, Gain(-900), Gain(-300)},
       {0, -10000, 1, 0},

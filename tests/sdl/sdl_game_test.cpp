@@ -55,17 +55,16 @@ TEST_F(SdlGame, AWholeGameLossThenWinThenFarewell) {
   random.NextTarget(1);
   random.NextWinCue(3);
   const int status = Play({SDLK_RETURN, SDLK_RETURN, SDLK_KP_ENTER,  // three wrong guesses
-                           SDLK_RETURN,                               // yes, play again
-                           SDLK_RETURN,                               // a right guess
-                           SDLK_DOWN, SDLK_RETURN});                  // no: the farewell
+                           SDLK_RETURN,                              // yes, play again
+                           SDLK_RETURN,                              // a right guess
+                           SDLK_DOWN, SDLK_RETURN});                 // no: the farewell
 
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(scriptDone) << "the farewell ended the program, not Escape";
-  EXPECT_EQ(Heard(true),
-            (Cues{"welcome.wav", "selected.wav", "1.wav", "sorry.wav", "low.wav", "sorry.wav",
-                  "low.wav", "sorry.wav", "low.wav", "GameOver.wav", "playagain.wav", "yes.wav",
-                  "selected.wav", "1.wav", "correct.wav", "win3.wav", "playagain.wav", "yes.wav",
-                  "no.wav", "thanks.wav"}));
+  EXPECT_EQ(Heard(true), (Cues{"welcome.wav",   "selected.wav",  "1.wav",        "sorry.wav", "low.wav",
+                               "sorry.wav",     "low.wav",       "sorry.wav",    "low.wav",   "GameOver.wav",
+                               "playagain.wav", "yes.wav",       "selected.wav", "1.wav",     "correct.wav",
+                               "win3.wav",      "playagain.wav", "yes.wav",      "no.wav",    "thanks.wav"}));
 }
 
 TEST_F(SdlGame, AMissingCueIsReportedAndEndsWithStatusOne) {

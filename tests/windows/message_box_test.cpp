@@ -75,8 +75,7 @@ TEST(WindowsMessageBox, ShowsTheTextWithOneOkButtonThatClosesIt) {
   }
   // Pressed as a player would press it, whatever the outcome of the checks.
   if (!buttons.empty()) PostMessageA(buttons.front().hwnd, BM_CLICK, 0, 0);
-  const bool closedInTime =
-      closedFuture.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  const bool closedInTime = closedFuture.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
   if (!closedInTime && box != nullptr) PostMessageA(box, WM_CLOSE, 0, 0);  // do not hang on
   shower.join();
 

@@ -88,8 +88,7 @@ double Loudness(const std::vector<float>& samples) {
   const std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> meter(
       ebur128_init(1, kRate, EBUR128_MODE_I), [](ebur128_state* s) { ebur128_destroy(&s); });
   if (!meter) throw std::runtime_error("libebur128: cannot start a loudness meter");
-  for (std::size_t fed = 0; fed < static_cast<std::size_t>(kMeasuredSeconds * kRate);
-       fed += samples.size()) {
+  for (std::size_t fed = 0; fed < static_cast<std::size_t>(kMeasuredSeconds * kRate); fed += samples.size()) {
     if (ebur128_add_frames_float(meter.get(), samples.data(), samples.size()) != EBUR128_SUCCESS)
       throw std::runtime_error("libebur128: cannot measure");
   }

@@ -37,19 +37,20 @@ int MeasureFolder(const fs::path& folder) {
       std::printf("%-14s silent\n", name.c_str());
       continue;
     }
-    std::printf("%-14s %8.1f %8.1f %9.2f %9.2f\n", name.c_str(), l.leadMs, l.tailMs,
-                l.loudnessLufs, l.peakDbfs);
+    std::printf("%-14s %8.1f %8.1f %9.2f %9.2f\n", name.c_str(), l.leadMs, l.tailMs, l.loudnessLufs,
+                l.peakDbfs);
     if (l.leadMs > lead.leadMs) lead = l, worstLead = name;
     if (l.tailMs > tail.tailMs) tail = l, worstTail = name;
     if (l.peakDbfs > high.peakDbfs) high = l, highest = name;
     if (l.loudnessLufs > loud.loudnessLufs) loud = l, loudest = name;
     if (l.loudnessLufs < quiet.loudnessLufs) quiet = l, quietest = name;
   }
-  std::printf("%s: worst lead %.1f ms (%s), worst tail %.1f ms (%s), loudness %.2f to %.2f LUFS "
-              "(spread %.2f LU, %s to %s), highest peak %.2f dBFS (%s)\n",
-              folder.c_str(), lead.leadMs, worstLead.c_str(), tail.tailMs, worstTail.c_str(),
-              quiet.loudnessLufs, loud.loudnessLufs, loud.loudnessLufs - quiet.loudnessLufs,
-              quietest.c_str(), loudest.c_str(), high.peakDbfs, highest.c_str());
+  std::printf(
+      "%s: worst lead %.1f ms (%s), worst tail %.1f ms (%s), loudness %.2f to %.2f LUFS "
+      "(spread %.2f LU, %s to %s), highest peak %.2f dBFS (%s)\n",
+      folder.c_str(), lead.leadMs, worstLead.c_str(), tail.tailMs, worstTail.c_str(), quiet.loudnessLufs,
+      loud.loudnessLufs, loud.loudnessLufs - quiet.loudnessLufs, quietest.c_str(), loudest.c_str(),
+      high.peakDbfs, highest.c_str());
   return 0;
 }
 

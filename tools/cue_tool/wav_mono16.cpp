@@ -30,9 +30,7 @@ std::vector<std::int16_t> ReadWav(const std::filesystem::path& file) {
   if (!in) throw std::runtime_error(file.string() + ": cannot be opened");
   const std::string bytes{std::istreambuf_iterator<char>(in), {}};
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto fail = [&](const std::string& what) {
-    return std::runtime_error(file.string() + ": " + what);
-  };
+  const auto fail = [&](const std::string& what) { return std::runtime_error(file.string() + ": " + what); };
   if (bytes.size() < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
     throw fail("not a RIFF WAVE file");
   bool haveFormat = false;
@@ -65,12 +63,12 @@ void WriteWav(const std::filesystem::path& file, const std::vector<std::int16_t>
   Put32(out, 36 + dataBytes);
   out += "WAVEfmt ";
   Put32(out, 16);
-  Put16(out, 1);              // PCM
-  Put16(out, 1);              // mono
+  Put16(out, 1);  // PCM
+  Put16(out, 1);  // mono
   Put32(out, kRate);
-  Put32(out, kRate * 2);      // bytes per second
-  Put16(out, 2);              // bytes per frame
-  Put16(out, 16);             // bits per sample
+  Put32(out, kRate * 2);  // bytes per second
+  Put16(out, 2);          // bytes per frame
+  Put16(out, 16);         // bits per sample
   out += "data";
   Put32(out, dataBytes);
   for (const std::int16_t s : samples) Put16(out, static_cast<std::uint16_t>(s));
