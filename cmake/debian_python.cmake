@@ -1,0 +1,13 @@
+# hollenby_debian_python(VAR MODULE WHAT PACKAGE): VAR becomes Debian's python3 (/usr/bin first,
+# where Debian's python3-* packages install their modules), and configuring stops with a hint
+# when that interpreter cannot import MODULE, which WHAT needs and PACKAGE provides.
+function(hollenby_debian_python var module what package)
+  find_program(${var} python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  find_program(${var} python3 REQUIRED)
+  execute_process(COMMAND ${${var}} -c "import ${module}" RESULT_VARIABLE missing
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(missing)
+    message(FATAL_ERROR "${what} need ${package} for ${${var}} "
+                        "(scripts/setup.sh installs it), or configure with -DBUILD_TESTING=OFF")
+  endif()
+endfunction()
