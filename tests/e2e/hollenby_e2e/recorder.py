@@ -108,9 +108,10 @@ class Recorder:
         with self._lock:
             return self._data[: self._count]
 
-    def snapshot(self) -> tuple[int, np.ndarray]:
+    def snapshot(self) -> tuple[int, np.ndarray, tuple]:
+        """The revision, everything recorded so far and where silence stands in for lost data."""
         with self._lock:
-            return self.revision, self._data[: self._count]
+            return self.revision, self._data[: self._count], tuple(self.lost)
 
     def calibrated(self) -> bool:
         with self._lock:

@@ -223,15 +223,16 @@ class Session:
 
     def timeline(self) -> list[Cue]:
         """The cues heard so far, the last possibly still sounding."""
-        revision, samples = self.recorder.snapshot()
+        revision, samples, lost = self.recorder.snapshot()
         if revision != self._decoded_revision:  # silence was put in where the capture lost data
             self._decoder = Decoder(self.config.startup_dropout_ms)
             self._decoded_revision = revision
-        self._decoder.update(samples)
+        self._decoder.update(samples, lost)
         return [self._cue(h) for h in self._decoder.heard()]
 
     def final_timeline(self) -> list[Cue]:
-        return [self._cue(h) for h in decode(self.recorder.samples(), self.config.startup_dropout_ms)]
+        _, samples, lost = self.recorder.snapshot()
+        return [self._cue(h) for h in decode(samples, self.config.startup_dropout_ms, lost)]
 
     def explain(self) -> str:
         lines = [str(cue) for cue in self.timeline()] if self.recorder else []
