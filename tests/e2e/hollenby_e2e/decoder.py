@@ -179,10 +179,11 @@ class Decoder:
         return excess if excess > WHOLE_TOLERANCE_MS else 0.0
 
     def _lost_ms(self, cue: Heard) -> float:
-        """How much of what the capture lost lies inside the cue or right after its end: it may
-        have sounded then, so it cannot make the cue seem cut."""
+        """How much of what the capture lost began inside the cue or right at its end: the cue
+        may have sounded all through it, so it cannot make the cue seem cut."""
         begin, end = cue.parts[0].begin, cue.parts[-1].end + MIN_GAP
-        return sum(max(0, min(end, at + size) - max(begin, at)) for at, size in self._lost) * 1000 / RATE
+        return sum(at + size - max(begin, at) for at, size in self._lost
+                   if at < end and at + size > begin) * 1000 / RATE
 
     def _is_whole(self, cue: Heard, first: bool, unknown_ms: float = 0.0) -> bool:
         tone = next((t for t in TONES if t.name == cue.name), None)
