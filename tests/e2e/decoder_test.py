@@ -149,6 +149,19 @@ class DecoderTest(unittest.TestCase):
         live.update(through_server(np.concatenate([sorry[:5000], silence(100)])))
         self.assertIsNone(live.heard()[0].whole)  # this could still be a dropout
 
+    def test_what_the_capture_lost_cannot_make_a_cue_seem_cut(self):
+        # 40 ms of the cue's end never reached the recording: silence stands in for it, and the
+        # cue stops abruptly there. It is whole only when the recorder says that was lost.
+        high = cue("high.wav")
+        lost = round(0.040 * RATE)
+        where = high.size - lost
+        x = through_server(np.concatenate([silence(20), high[:where], np.zeros(lost, dtype=np.int16),
+                                           silence(60)]))
+        at = round(0.020 * RATE) + where
+        self.assertEqual(summary(decode(x)), [("high.wav", False)])
+        self.assertEqual(summary(decode(x, lost=((at, lost),))), [("high.wav", True)])
+        self.assertEqual(summary(decode(x, lost=((at + lost + 500, lost),))), [("high.wav", False)])
+
 
 if __name__ == "__main__":
     unittest.main()

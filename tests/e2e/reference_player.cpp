@@ -39,6 +39,11 @@ int main(int argc, char** argv) {
   }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) return Failed("SDL_Init");
   SdlSession session;
+  // It never looks at device events; pushed from SDL's hot-plug thread they wake SDL_WaitEvent by
+  // an X event to the window, which SDL 2.26 may send just as the window is destroyed on Escape
+  // (BadWindow, and Xlib ends the program with status 1). Ignored, they are never pushed.
+  SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+  SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
 
   SDL_AudioSpec source{};
   Uint8* raw = nullptr;

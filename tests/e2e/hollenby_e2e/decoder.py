@@ -84,9 +84,12 @@ class Decoder:
         self._open: Part | None = None
         self._scan_from = 0
         self._size = 0
+        self._lost: tuple = ()
 
-    def update(self, x: np.ndarray):
+    def update(self, x: np.ndarray, lost: tuple = ()):
+        """lost: (index, samples) of the silence that stands in for what the capture lost."""
         self._size = x.size
+        self._lost = tuple(lost)
         loud = np.flatnonzero(np.abs(x[self._scan_from:].astype(np.int32)) >= THRESHOLD)
         self._open = None
         if loud.size == 0:
@@ -159,7 +162,7 @@ class Decoder:
             begun = later is not None and later.end - later.parts[0].begin >= shortest
             over = begun or self._size - cue.end >= settle
             if cue.parts[-1].closed and over:
-                cue.whole = self._is_whole(cue, first=index == 0)
+                cue.whole = self._is_whole(cue, first=index == 0, unknown_ms=self._lost_ms(cue))
                 cue.longer_ms = self._longer_ms(cue)
         return cues
 
@@ -175,7 +178,14 @@ class Decoder:
         excess = cue.played_ms - tone.tone_ms
         return excess if excess > WHOLE_TOLERANCE_MS else 0.0
 
-    def _is_whole(self, cue: Heard, first: bool) -> bool:
+    def _lost_ms(self, cue: Heard) -> float:
+        """How much of what the capture lost began inside the cue or right at its end: the cue
+        may have sounded all through it, so it cannot make the cue seem cut."""
+        begin, end = cue.parts[0].begin, cue.parts[-1].end + MIN_GAP
+        return sum(at + size - max(begin, at) for at, size in self._lost
+                   if at < end and at + size > begin) * 1000 / RATE
+
+    def _is_whole(self, cue: Heard, first: bool, unknown_ms: float = 0.0) -> bool:
         tone = next((t for t in TONES if t.name == cue.name), None)
         if tone is None:
             return False
@@ -187,12 +197,12 @@ class Decoder:
         # only for a cue that ended in its own fade, never for one that stopped abruptly.
         span_ms = (cue.parts[-1].end - cue.parts[0].begin) * 1000 / RATE
         if cue.parts[-1].faded:
-            return max(cue.played_ms, span_ms) >= expected - slack
-        return cue.played_ms >= expected - slack
+            return max(cue.played_ms + unknown_ms, span_ms) >= expected - slack
+        return cue.played_ms + unknown_ms >= expected - slack
 
 
-def decode(x: np.ndarray, startup_dropout_ms: float = 0.0) -> list[Heard]:
+def decode(x: np.ndarray, startup_dropout_ms: float = 0.0, lost: tuple = ()) -> list[Heard]:
     """The cues of a finished recording; a cue sounding at its very end counts as cut off."""
     decoder = Decoder(startup_dropout_ms)
-    decoder.update(np.r_[x, np.zeros(round(SETTLE_MS * RATE / 1000) + MIN_GAP, dtype=x.dtype)])
+    decoder.update(np.r_[x, np.zeros(round(SETTLE_MS * RATE / 1000) + MIN_GAP, dtype=x.dtype)], lost)
     return decoder.heard()

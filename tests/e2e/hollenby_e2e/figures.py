@@ -15,6 +15,9 @@ def summary(session) -> list[str]:
     dropouts = sum(c.dropouts for c in session.final_timeline()) if session.recorder else 0
     if dropouts:
         lines.append(f"dropouts heard inside cues: {dropouts}")
+    if session.recorder and session.recorder.lost:
+        lines.append(f"the capture lost {session.recorder.lost_ms():.0f} ms of what the sink played, in "
+                     f"{len(session.recorder.lost)} place(s): silence stands in for it")
     for program in session.programs:
         run = program.started
         if run.cpu_seconds is not None:

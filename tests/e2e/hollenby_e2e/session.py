@@ -98,6 +98,7 @@ class Session:
         self.sound = None
         self.recorder = None
         self._decoder = Decoder(config.startup_dropout_ms)
+        self._decoded_revision = 0  # the recorder's revision the decoder has seen
         try:
             self.x = XServer(self.processes, self.out, config.time_scale)
             if with_sound_server:
@@ -222,11 +223,16 @@ class Session:
 
     def timeline(self) -> list[Cue]:
         """The cues heard so far, the last possibly still sounding."""
-        self._decoder.update(self.recorder.samples())
+        revision, samples, lost = self.recorder.snapshot()
+        if revision != self._decoded_revision:  # silence was put in where the capture lost data
+            self._decoder = Decoder(self.config.startup_dropout_ms)
+            self._decoded_revision = revision
+        self._decoder.update(samples, lost)
         return [self._cue(h) for h in self._decoder.heard()]
 
     def final_timeline(self) -> list[Cue]:
-        return [self._cue(h) for h in decode(self.recorder.samples(), self.config.startup_dropout_ms)]
+        _, samples, lost = self.recorder.snapshot()
+        return [self._cue(h) for h in decode(samples, self.config.startup_dropout_ms, lost)]
 
     def explain(self) -> str:
         lines = [str(cue) for cue in self.timeline()] if self.recorder else []

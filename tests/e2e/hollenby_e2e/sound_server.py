@@ -57,6 +57,7 @@ class SoundServer:
     """What both kinds share: the private directories, pactl, parec and the client environment."""
 
     kind = ""
+    capture_latency_ms = 5  # parec's: how soon a sample reaches the recorder
 
     def __init__(self, processes, workdir: Path, log_dir: Path, time_scale: float):
         self._processes = processes
@@ -107,7 +108,7 @@ class SoundServer:
         with open(log_dir / "parec.log", "wb") as log:
             parec = self._processes.start("parec", [
                 "parec", "-d", f"{SINK}.monitor", "--format=s16le", "--channels=1", f"--rate={RATE}",
-                "--latency-msec=5", "--raw",
+                f"--latency-msec={self.capture_latency_ms}", "--raw",
             ], env=self.client_env(), stdout=subprocess.PIPE, stderr=log)
         recorder = Recorder(parec)
         wait_until(recorder.calibrated, 10 * time_scale, "the recording to start",
@@ -150,6 +151,10 @@ class PipeWireServer(SoundServer):
     one); the programs under test are kept off that bus."""
 
     kind = "pipewire"
+    # PipeWire runs its whole graph at the smallest period a stream asks for: parec's 5 ms made
+    # it 256 frames, which a busy machine cannot keep up with, and every cycle missed is data
+    # the capture never gets. 20 ms leaves the game's own period in charge.
+    capture_latency_ms = 20
 
     def __init__(self, processes, workdir: Path, log_dir: Path, time_scale: float):
         super().__init__(processes, workdir, log_dir, time_scale)
