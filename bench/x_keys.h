@@ -9,7 +9,7 @@ namespace bench {
 
 class XKeys {
  public:
-  // Opens its own connection to $DISPLAY; ok() tells whether that worked.
+  // Opens its own connection to $DISPLAY; Ok() tells whether that worked.
   XKeys();
   ~XKeys();
   XKeys(const XKeys&) = delete;

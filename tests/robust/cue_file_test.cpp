@@ -81,7 +81,7 @@ TEST_F(CueFileTest, RefusesEveryMalformedCueAtOnceForItsOwnReason) {
     SCOPED_TRACE(cue.name);
     const std::string name = "case" + std::to_string(&cue - fixtures::MalformedCues().data()) + ".wav";
     std::string why;
-    ASSERT_TRUE(fixtures::PlaceCue(cue, dir_.path(), name, why)) << why;
+    ASSERT_TRUE(fixtures::PlaceCue(cue, dir_.Path(), name, why)) << why;
     std::vector<std::int16_t> frames(3, 7);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(platform::LoadCueFrames(dir_ / name, DeviceSpec(), frames, why));
@@ -145,7 +145,7 @@ TEST_F(CueFileTest, PlaysWhatRealToolsWriteToAPipeAsTheFilesTheyWrite) {
     SCOPED_TRACE(cue.name);
     fixtures::TempDir dir;
     std::string why;
-    ASSERT_TRUE(fixtures::MakeToolCue(cue, dir.path(), why)) << why;
+    ASSERT_TRUE(fixtures::MakeToolCue(cue, dir.Path(), why)) << why;
     ASSERT_NE(fixtures::ReadBytes(dir / "cue.wav"), fixtures::ReadBytes(dir / "reference.wav"))
         << "not untidy";
     ExpectPlaysAlike(dir / "cue.wav", dir / "reference.wav");
@@ -169,7 +169,7 @@ TEST_F(CueFileTest, EveryFixARefusalOffersMendsTheFile) {
     SCOPED_TRACE(make);
     fixtures::TempDir dir;
     std::string why;
-    ASSERT_TRUE(fixtures::RunIn(dir.path(), make, why)) << why;
+    ASSERT_TRUE(fixtures::RunIn(dir.Path(), make, why)) << why;
     std::vector<std::int16_t> frames;
     ASSERT_FALSE(platform::LoadCueFrames(dir / "bad.wav", DeviceSpec(), frames, why));
     const std::size_t open = why.find('`');
@@ -178,7 +178,7 @@ TEST_F(CueFileTest, EveryFixARefusalOffersMendsTheFile) {
     std::string fix = why.substr(open + 1, close - open - 1);
     fix.replace(fix.find("in.wav"), 6, "bad.wav");
     fix.replace(fix.find("out.wav"), 7, "fixed.wav");
-    ASSERT_TRUE(fixtures::RunIn(dir.path(), fix, why)) << why;
+    ASSERT_TRUE(fixtures::RunIn(dir.Path(), fix, why)) << why;
     EXPECT_TRUE(platform::LoadCueFrames(dir / "fixed.wav", DeviceSpec(), frames, why)) << fix << ": " << why;
   }
 }

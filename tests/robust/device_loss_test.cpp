@@ -37,7 +37,7 @@ class DeviceLossTest : public ::testing::Test {
 
 TEST_F(DeviceLossTest, OnlyOurOutputDeviceGoingAwayCounts) {
   fixtures::UseHeadlessSdl(dir_ / "out.raw", 0);
-  fixtures::WorkingDirectory cwd(dir_.path());
+  fixtures::WorkingDirectory cwd(dir_.Path());
   fixtures::Rig rig;
   rig.Start();
   const std::uint32_t ours = fixtures::PlayingDeviceId();
@@ -61,7 +61,7 @@ TEST_F(DeviceLossTest, OnlyOurOutputDeviceGoingAwayCounts) {
 
 TEST_F(DeviceLossTest, EndsTheGameDuringTheWelcomeWithStatusOne) {
   fixtures::UseHeadlessSdl(dir_ / "out.raw", -1);  // the welcome lasts its 2 s
-  fixtures::WorkingDirectory cwd(dir_.path());
+  fixtures::WorkingDirectory cwd(dir_.Path());
   std::string why;
   auto sdl = platform::SdlPlatform::Create(why);
   ASSERT_TRUE(sdl) << why;

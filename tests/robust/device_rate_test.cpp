@@ -84,7 +84,7 @@ TEST(DeviceRate, ThePlayersRateWinsWhenItIsOne) {
 // What the game's own device played of cue.wav on the disk driver asked for the given rate.
 std::vector<std::int16_t> PlayedAt(const fixtures::TempDir& dir, const char* rate) {
   ::setenv("SDL_AUDIO_FREQUENCY", rate, 1);
-  auto played = fixtures::PlayedThroughDisk(dir.path(), "cue.wav");
+  auto played = fixtures::PlayedThroughDisk(dir.Path(), "cue.wav");
   ::unsetenv("SDL_AUDIO_FREQUENCY");
   return played;
 }

@@ -48,7 +48,7 @@ class KeysTest : public ::testing::Test {
  protected:
   // The program started in the folder of cues: the welcome, then the first game with 1 selected.
   Rig& StartRig() {
-    cwd_.emplace(dir_.path());
+    cwd_.emplace(dir_.Path());
     rig_ = std::make_unique<Rig>();
     rig_->Start();
     return *rig_;

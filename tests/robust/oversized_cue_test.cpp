@@ -24,8 +24,8 @@ TEST(OversizedCue, EndsTheGameAtTheHintWithTheLimitInTheReport) {
   const auto& sparse =
       *std::find_if(fixtures::MalformedCues().begin(), fixtures::MalformedCues().end(),
                     [](const fixtures::MalformedCue& cue) { return cue.place == fixtures::Place::kSparse; });
-  ASSERT_TRUE(fixtures::PlaceCue(sparse, dir.path(), "high.wav", why)) << why;
-  fixtures::WorkingDirectory cwd(dir.path());
+  ASSERT_TRUE(fixtures::PlaceCue(sparse, dir.Path(), "high.wav", why)) << why;
+  fixtures::WorkingDirectory cwd(dir.Path());
 
   fixtures::Rig rig;
   rig.Start();  // the welcome and the first game: the hidden number is 6

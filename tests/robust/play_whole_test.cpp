@@ -30,7 +30,7 @@ void ExpectPlayedAs(const fixtures::TempDir& dir, const std::string& reference) 
   std::vector<std::int16_t> expected;
   std::string why;
   ASSERT_TRUE(platform::LoadCueFrames(dir / reference, DeviceSpec(), expected, why)) << why;
-  const auto played = fixtures::PlayedThroughDisk(dir.path(), "cue.wav");
+  const auto played = fixtures::PlayedThroughDisk(dir.Path(), "cue.wav");
   const auto wanted = fixtures::Trimmed(expected);
   ASSERT_FALSE(wanted.empty());
   ASSERT_EQ(played.size(), wanted.size());
@@ -61,7 +61,7 @@ TEST(PlayWhole, WhatRealToolsWriteToAPipeComesOutAsTheFilesTheyWrite) {
     SCOPED_TRACE(cue.name);
     fixtures::TempDir dir;
     std::string why;
-    ASSERT_TRUE(fixtures::MakeToolCue(cue, dir.path(), why)) << why;
+    ASSERT_TRUE(fixtures::MakeToolCue(cue, dir.Path(), why)) << why;
     ExpectPlayedAs(dir, "reference.wav");
   }
 }

@@ -111,8 +111,8 @@ TEST(MalformedCueEndsTheGame, WithTheReportAndStatusOneWithinASecond) {
     SCOPED_TRACE(cue.name);
     fixtures::TempDir dir;
     std::string why;
-    ASSERT_TRUE(fixtures::PlaceCue(cue, dir.path(), "welcome.wav", why)) << why;
-    const Outcome run = RunGame(dir.path(), Headless(dir), 10.0);
+    ASSERT_TRUE(fixtures::PlaceCue(cue, dir.Path(), "welcome.wav", why)) << why;
+    const Outcome run = RunGame(dir.Path(), Headless(dir), 10.0);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_LT(run.seconds, 1.0);
@@ -132,7 +132,7 @@ TEST(ReportWithoutADisplay, ReachesStandardErrorAndEndsWithStatusOne) {
   std::vector<std::string> changes = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=disk",
                                       "SDL_DISKAUDIOFILE=" + (dir / "out.raw")};
   for (auto& change : NoHelpers(dir)) changes.push_back(std::move(change));
-  const Outcome run = RunGame(dir.path(), changes, 10.0);
+  const Outcome run = RunGame(dir.Path(), changes, 10.0);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.status, 1) << run.errors;
   EXPECT_NE(run.errors.find("Hollenby: Cannot "), std::string::npos) << run.errors;

@@ -64,7 +64,7 @@ TEST(Soak, HundredThousandCuesLeaveMemoryFlat) {
   ASSERT_TRUE(fixtures::WriteFile(dir / "short.wav", fixtures::Wav(Cue(1, 22050, 0.005))));
   ASSERT_TRUE(fixtures::WriteFile(dir / "long.wav", fixtures::Wav(Cue(1, 22050, 0.5))));
   ASSERT_TRUE(fixtures::WriteFile(dir / "stereo.wav", fixtures::Wav(Cue(2, 44100, 0.05))));
-  fixtures::WorkingDirectory cwd(dir.path());
+  fixtures::WorkingDirectory cwd(dir.Path());
 
   const int allocationsBefore = SDL_GetNumAllocations();
   auto rig = std::make_unique<fixtures::Rig>();

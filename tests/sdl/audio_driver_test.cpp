@@ -79,7 +79,7 @@ int ListenAt(const std::string& path) {
 
 TEST(PipeWireRunning, OnlyASocketSomeoneListensOnCounts) {
   fixtures::TempDir dir;
-  const Environment environment = {{"XDG_RUNTIME_DIR", dir.path()}};
+  const Environment environment = {{"XDG_RUNTIME_DIR", dir.Path()}};
   const auto lookup = LookupIn(environment);
   EXPECT_FALSE(platform::PipeWireRunning(lookup)) << "no socket";
 
@@ -183,13 +183,13 @@ class AudioDriverChoice : public ::testing::Test {
  protected:
   fixtures::TempDir dir_;
   // No sound server can be reached but the test's own PipeWire.
-  EnvironmentScope environment_{{"XDG_RUNTIME_DIR", dir_.path().c_str()},
+  EnvironmentScope environment_{{"XDG_RUNTIME_DIR", dir_.Path().c_str()},
                                 {"PULSE_SERVER", "unix:/nonexistent/pulse/native"},
                                 {"PIPEWIRE_REMOTE", nullptr},
                                 {"PIPEWIRE_RUNTIME_DIR", nullptr},
                                 {"SDL_AUDIODRIVER", nullptr},
                                 {"SDL_DISKAUDIOFILE", "/dev/null"}};
-  const Environment lookupEnvironment_{{"XDG_RUNTIME_DIR", dir_.path()}};
+  const Environment lookupEnvironment_{{"XDG_RUNTIME_DIR", dir_.Path()}};
 };
 
 TEST_F(AudioDriverChoice, WithoutPipeWireSdlsOwnOrderStands) {
@@ -200,14 +200,14 @@ TEST_F(AudioDriverChoice, WithoutPipeWireSdlsOwnOrderStands) {
 
 TEST_F(AudioDriverChoice, ARunningPipeWireGetsSdlsPipewireDriver) {
   ASSERT_NE(SdlsOwnDriver(), "pipewire") << "SDL would have chosen it anyway: nothing to show";
-  PipeWireDaemon daemon(dir_.path());
+  PipeWireDaemon daemon(dir_.Path());
   ASSERT_TRUE(daemon.WaitListening(LookupIn(lookupEnvironment_))) << "pipewire did not start";
   EXPECT_EQ(DriverChosen(), "pipewire");
   EXPECT_EQ(SDL_GetHint(SDL_HINT_AUDIODRIVER), nullptr) << "the choice must not stay behind as a setting";
 }
 
 TEST_F(AudioDriverChoice, ThePlayersSettingWinsOverARunningPipeWire) {
-  PipeWireDaemon daemon(dir_.path());
+  PipeWireDaemon daemon(dir_.Path());
   ASSERT_TRUE(daemon.WaitListening(LookupIn(lookupEnvironment_))) << "pipewire did not start";
   {
     EnvironmentScope players{{"SDL_AUDIODRIVER", "disk"}};

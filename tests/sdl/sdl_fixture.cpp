@@ -6,9 +6,9 @@
 namespace sdltest {
 
 void SdlFixture::SetUp() {
-  WriteMarkedCues(dir_.path());
+  WriteMarkedCues(dir_.Path());
   fixtures::UseHeadlessSdl(OutputFile(), -1);  // real time, as a sound card would take it
-  cwd_.emplace(dir_.path());
+  cwd_.emplace(dir_.Path());
 }
 
 }  // namespace sdltest

@@ -17,7 +17,7 @@ class SdlFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override { cwd_.reset(); }
   std::string OutputFile() const { return dir_ / "out.raw"; }
-  std::filesystem::path Dir() const { return dir_.path(); }
+  std::filesystem::path Dir() const { return dir_.Path(); }
 
  private:
   fixtures::TempDir dir_;  // declared first, so removed last
