@@ -16,18 +16,10 @@
 
 #include "platform/sdl_audio.h"
 #include "tests/robust/cue_fixtures.h"
+#include "tests/robust/device_format.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-SDL_AudioSpec DeviceSpec() {
-  SDL_AudioSpec spec{};
-  spec.freq = platform::kDeviceRate;
-  spec.format = AUDIO_S16SYS;
-  spec.channels = platform::kDeviceChannels;
-  spec.samples = platform::kDevicePeriodFrames;
-  return spec;
-}
 
 // While it lives, this thread reads files as an ordinary user would: without the capabilities
 // that let root (CI runs as root) read and search past a file's permissions. Capabilities are
@@ -84,7 +76,7 @@ TEST_F(CueFileTest, RefusesEveryMalformedCueAtOnceForItsOwnReason) {
     ASSERT_TRUE(fixtures::PlaceCue(cue, dir_.Path(), name, why)) << why;
     std::vector<std::int16_t> frames(3, 7);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(platform::LoadCueFrames(dir_ / name, DeviceSpec(), frames, why));
+    EXPECT_FALSE(platform::LoadCueFrames(dir_ / name, fixtures::DeviceFormatAt(), frames, why));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(why, cue.reason);
     EXPECT_TRUE(frames.empty());
@@ -97,7 +89,7 @@ TEST_F(CueFileTest, ConvertsEveryValidCueWholeWithItsSound) {
     ASSERT_TRUE(fixtures::WriteFile(dir_ / "cue.wav", fixtures::Wav(cue.spec)));
     std::vector<std::int16_t> frames;
     std::string why;
-    ASSERT_TRUE(platform::LoadCueFrames(dir_ / "cue.wav", DeviceSpec(), frames, why)) << why;
+    ASSERT_TRUE(platform::LoadCueFrames(dir_ / "cue.wav", fixtures::DeviceFormatAt(), frames, why)) << why;
     const double expected =
         static_cast<double>(fixtures::FramesOf(cue.spec)) * platform::kDeviceRate / cue.spec.rate;
     const double got = static_cast<double>(frames.size() / 2);
@@ -124,8 +116,8 @@ void ExpectPlaysAlike(const std::string& untidy, const std::string& tidy) {
   std::vector<std::int16_t> played;
   std::vector<std::int16_t> expected;
   std::string why;
-  ASSERT_TRUE(platform::LoadCueFrames(tidy, DeviceSpec(), expected, why)) << why;
-  ASSERT_TRUE(platform::LoadCueFrames(untidy, DeviceSpec(), played, why)) << why;
+  ASSERT_TRUE(platform::LoadCueFrames(tidy, fixtures::DeviceFormatAt(), expected, why)) << why;
+  ASSERT_TRUE(platform::LoadCueFrames(untidy, fixtures::DeviceFormatAt(), played, why)) << why;
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(played.size(), expected.size());
   EXPECT_TRUE(played == expected);
@@ -171,7 +163,7 @@ TEST_F(CueFileTest, EveryFixARefusalOffersMendsTheFile) {
     std::string why;
     ASSERT_TRUE(fixtures::RunIn(dir.Path(), make, why)) << why;
     std::vector<std::int16_t> frames;
-    ASSERT_FALSE(platform::LoadCueFrames(dir / "bad.wav", DeviceSpec(), frames, why));
+    ASSERT_FALSE(platform::LoadCueFrames(dir / "bad.wav", fixtures::DeviceFormatAt(), frames, why));
     const std::size_t open = why.find('`');
     const std::size_t close = why.find('`', open + 1);
     ASSERT_NE(close, std::string::npos) << "no command in: " << why;
@@ -179,7 +171,8 @@ TEST_F(CueFileTest, EveryFixARefusalOffersMendsTheFile) {
     fix.replace(fix.find("in.wav"), 6, "bad.wav");
     fix.replace(fix.find("out.wav"), 7, "fixed.wav");
     ASSERT_TRUE(fixtures::RunIn(dir.Path(), fix, why)) << why;
-    EXPECT_TRUE(platform::LoadCueFrames(dir / "fixed.wav", DeviceSpec(), frames, why)) << fix << ": " << why;
+    EXPECT_TRUE(platform::LoadCueFrames(dir / "fixed.wav", fixtures::DeviceFormatAt(), frames, why))
+        << fix << ": " << why;
   }
 }
 
@@ -188,7 +181,7 @@ TEST_F(CueFileTest, FollowsASymbolicLinkToACue) {
   ASSERT_EQ(::symlink("real.wav", (dir_ / "link.wav").c_str()), 0);
   std::vector<std::int16_t> frames;
   std::string why;
-  EXPECT_TRUE(platform::LoadCueFrames(dir_ / "link.wav", DeviceSpec(), frames, why)) << why;
+  EXPECT_TRUE(platform::LoadCueFrames(dir_ / "link.wav", fixtures::DeviceFormatAt(), frames, why)) << why;
   EXPECT_EQ(frames.size() / 2, fixtures::FramesOf(fixtures::WavSpec{}));
 }
 
@@ -200,7 +193,7 @@ TEST_F(CueFileTest, RefusesAFileItMayNotRead) {
                                 << std::strerror(errno);
   std::vector<std::int16_t> frames;
   std::string why;
-  EXPECT_FALSE(platform::LoadCueFrames(dir_ / "locked.wav", DeviceSpec(), frames, why));
+  EXPECT_FALSE(platform::LoadCueFrames(dir_ / "locked.wav", fixtures::DeviceFormatAt(), frames, why));
   EXPECT_NE(why.find("permission denied"), std::string::npos) << why;
 }
 
@@ -213,7 +206,7 @@ TEST_F(CueFileTest, KeepsSdlsWaveChecksStrictWhateverTheEnvironmentSays) {
   ASSERT_TRUE(fixtures::WriteFile(dir_ / "cue.wav", fixtures::Wav(fixtures::WavSpec{})));
   std::vector<std::int16_t> frames;
   std::string why;
-  ASSERT_TRUE(platform::LoadCueFrames(dir_ / "cue.wav", DeviceSpec(), frames, why)) << why;
+  ASSERT_TRUE(platform::LoadCueFrames(dir_ / "cue.wav", fixtures::DeviceFormatAt(), frames, why)) << why;
   EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_RIFF_CHUNK_SIZE), "force");
   EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_TRUNCATION), "verystrict");
   EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_FACT_CHUNK), "ignore");

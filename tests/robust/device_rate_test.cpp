@@ -15,6 +15,7 @@
 #include "platform/device_rate.h"
 #include "platform/sdl_audio.h"
 #include "tests/robust/cue_fixtures.h"
+#include "tests/robust/device_format.h"
 #include "tests/robust/pipe_capture.h"
 #include "tests/robust/sdl_rig.h"
 #include "tests/support/test_support.h"
@@ -108,13 +109,10 @@ TEST(DeviceRate, ACueAtAnotherRateIsConvertedOnceToTheDevicesRate) {
   fixtures::TempDir dir;
   fixtures::WavSpec spec;  // 22,050 Hz mono, a quarter of a second
   ASSERT_TRUE(fixtures::WriteFile(dir / "cue.wav", fixtures::Wav(spec)));
-  SDL_AudioSpec device{};
-  device.freq = 48000;
-  device.format = AUDIO_S16SYS;
-  device.channels = platform::kDeviceChannels;
   std::vector<std::int16_t> converted;
   std::string why;
-  ASSERT_TRUE(platform::LoadCueFrames(dir / "cue.wav", device, converted, why)) << why;
+  ASSERT_TRUE(platform::LoadCueFrames(dir / "cue.wav", fixtures::DeviceFormatAt(48000), converted, why))
+      << why;
   const double seconds = static_cast<double>(fixtures::FramesOf(spec)) / spec.rate;
   ASSERT_NEAR(static_cast<double>(converted.size()) / 2, seconds * 48000, 2) << "48,000 frames a second";
 

@@ -1,35 +1,26 @@
 // Every valid cue played through the real SDL layer comes out of the device whole: the disk
 // driver's output, read from a named pipe, holds exactly the cue's converted samples in order;
 // and every untidy file, byte-built or written by a real tool, comes out as its tidy twin.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/cue_file.h"
-#include "platform/sdl_audio.h"
 #include "tests/robust/cue_fixtures.h"
+#include "tests/robust/device_format.h"
 #include "tests/robust/pipe_capture.h"
 #include "tests/robust/sdl_rig.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-SDL_AudioSpec DeviceSpec() {
-  SDL_AudioSpec device{};
-  device.freq = platform::kDeviceRate;
-  device.format = AUDIO_S16SYS;
-  device.channels = platform::kDeviceChannels;
-  return device;
-}
-
 // Plays dir/cue.wav through the real SDL layer into the disk driver and checks that what came
 // out is exactly the loader's decode of dir/reference.wav.
 void ExpectPlayedAs(const fixtures::TempDir& dir, const std::string& reference) {
   std::vector<std::int16_t> expected;
   std::string why;
-  ASSERT_TRUE(platform::LoadCueFrames(dir / reference, DeviceSpec(), expected, why)) << why;
+  ASSERT_TRUE(platform::LoadCueFrames(dir / reference, fixtures::DeviceFormatAt(), expected, why)) << why;
   const auto played = fixtures::PlayedThroughDisk(dir.Path(), "cue.wav");
   const auto wanted = fixtures::Trimmed(expected);
   ASSERT_FALSE(wanted.empty());
