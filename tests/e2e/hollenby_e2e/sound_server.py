@@ -47,7 +47,8 @@ def parse_sink_inputs(listing: str) -> list[Stream]:
     """The streams in `pactl list sink-inputs` output (PulseAudio's or pipewire-pulse's)."""
     streams = []
     for block in re.split(r"^Sink Input #\d+$", listing, flags=re.M)[1:]:
-        rate = re.search(r"^\s*Sample Specification: \S+ \d+ch (\d+)Hz$", block, flags=re.M)
+        # pactl's sample format line, as "s16le 2ch 48000Hz"
+        rate = re.search(r"^\s*Sample \w+: \S+ \d+ch (\d+)Hz$", block, flags=re.M)
         properties = dict(re.findall(r'^\s*([\w.-]+) = "(.*)"$', block, flags=re.M))
         streams.append(Stream(int(rate.group(1)) if rate else 0, properties))
     return streams
