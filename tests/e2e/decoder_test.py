@@ -70,6 +70,15 @@ class DecoderTest(unittest.TestCase):
         x = through_server(np.concatenate([cue("10.wav", 45), cue("10.wav", 45), cue("10.wav"), silence(50)]))
         self.assertEqual(summary(decode(x)), [("10.wav", False), ("10.wav", False), ("10.wav", True)])
 
+    def test_a_step_cut_off_within_a_period_of_its_start_is_heard_cut(self):
+        # Two auto-repeats of a held key reached the game a server period apart (836 frames at
+        # 48 kHz) or less: the step between them sounded its lead-in and a few ms of its tone.
+        for cut_ms in (836 * 1000 / 48000, 16.0):
+            with self.subTest(cut_ms=cut_ms):
+                x = through_server(np.concatenate([cue("5.wav", 50), cue("6.wav", cut_ms), cue("7.wav"),
+                                                   silence(50)]))
+                self.assertEqual(summary(decode(x)), [("5.wav", False), ("6.wav", False), ("7.wav", True)])
+
     def test_a_dropout_inside_a_cue_is_joined_up(self):
         sorry = cue("sorry.wav")
         x = through_server(np.concatenate([sorry[:5000], silence(30), sorry[5000:], silence(50)]))

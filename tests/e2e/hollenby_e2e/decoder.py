@@ -25,7 +25,8 @@ FRESH_LEVEL = 0.75 * PEAK
 ONSET_LAG_MS = 1.0  # the fade-in reaches THRESHOLD about this late
 WHOLE_TOLERANCE_MS = 10.0
 SETTLE_MS = 250.0  # a silence this long after a cue ends it: no underrun lasts that long
-SHORTEST_PART_MS = 8.0  # no cue restarts sooner: a shorter part is a start the stream broke into
+SHORTEST_PART_MS = 8.0  # a shorter part is a start the stream broke into, or a cue cut at once
+CLEAR_SLIVER = 4.0  # a part that short is named reliably once its tone is this clear (from 4.5 ms)
 CLASSIFY_SAMPLES = 512  # 23 ms: tones 250 Hz apart are told apart with room to spare
 MIN_CLASSIFY = 200
 
@@ -110,8 +111,9 @@ class Decoder:
 
     @staticmethod
     def _part(x, begin, end, closed) -> Part:
-        # Skip the first millisecond or two, where the cut-off of the cue before may still ring.
-        first = x[begin + RISE_SAMPLES: begin + RISE_SAMPLES + CLASSIFY_SAMPLES].astype(float)
+        # Skip the first millisecond or two, where the cut-off of the cue before may still ring;
+        # and stop at the part's end, or a short part takes the name of the cue after it.
+        first = x[begin + RISE_SAMPLES: min(end, begin + RISE_SAMPLES + CLASSIFY_SAMPLES)].astype(float)
         if first.size < MIN_CLASSIFY:
             first = x[begin:end].astype(float)
         name, clarity = _name_of(first) if first.size >= 16 else ("?", 0.0)
@@ -137,7 +139,8 @@ class Decoder:
         shortest = SHORTEST_PART_MS * RATE / 1000
         settle = SETTLE_MS * RATE / 1000
         carried: list[Part] = []  # a sliver too short to name, the start of whatever follows
-        for part in parts:
+        for index, part in enumerate(parts):
+            following = parts[index + 1] if index + 1 < len(parts) else None
             last = cues[-1] if cues else None
             short = part.end - part.begin < shortest
             near = last is not None and not carried and part.begin - last.parts[-1].end < settle
@@ -146,8 +149,8 @@ class Decoder:
                 # Resumed after a dropout; or the last sliver of the cue's own fade-out, cut
                 # away from it by a dropout (a cue's start rises, it does not fall).
                 last.parts.append(part)
-            elif short and part is not parts[-1]:
-                carried.append(part)  # no cue restarts this soon: a dropout broke into its start
+            elif short and following is not None and not self._cut_at_once(part, following):
+                carried.append(part)  # a dropout broke into the start of the cue that follows
             else:
                 first = (carried or [part])[0]
                 start = first.begin - (LEAD_IN_MS + ONSET_LAG_MS) * RATE / 1000
@@ -165,6 +168,14 @@ class Decoder:
                 cue.whole = self._is_whole(cue, first=index == 0, unknown_ms=self._lost_ms(cue))
                 cue.longer_ms = self._longer_ms(cue)
         return cues
+
+    @staticmethod
+    def _cut_at_once(sliver: Part, following: Part) -> bool:
+        """Whether a short part is a cue of its own, cut off within a period of its start (two key
+        repeats reached the game that close), not the start of the next cue broken by a dropout:
+        it starts afresh and is clearly another tone than the part after it, which does too."""
+        return (sliver.fresh and following.fresh and sliver.clarity >= CLEAR_SLIVER
+                and sliver.name != following.name)
 
     @staticmethod
     def _longer_ms(cue: Heard) -> float:
