@@ -97,6 +97,18 @@ class DecoderTest(unittest.TestCase):
         self.assertLess(heard.played_ms, 1200 - 14 * 10)
         self.assertEqual(heard.longer_ms, 0.0)
 
+    def test_a_stream_resuming_at_part_of_its_level_is_the_same_cue_going_on(self):
+        # After its server stalled, PipeWire played the stream's next 10 ms at half its level,
+        # then nothing for 20 ms: quiet from its first sample like a cue's start, but flat.
+        welcome = cue("welcome.wav").copy()
+        at, resumed = round(0.6 * RATE), round(0.05 * RATE)
+        welcome[at:at + resumed] = 0
+        welcome[at + resumed:at + resumed + round(0.010 * RATE)] //= 2
+        welcome[at + resumed + round(0.010 * RATE):at + resumed + round(0.030 * RATE)] = 0
+        x = through_server(np.concatenate([welcome, silence(300)]))
+        (heard,) = decode(x)
+        self.assertEqual((heard.name, heard.whole, len(heard.parts)), ("welcome.wav", True, 3))
+
     def test_a_dropout_in_the_first_millisecond_of_a_cue_leaves_one_cue(self):
         welcome = cue("welcome.wav").copy()
         lead = round(tone_pack.LEAD_IN_MS * RATE / 1000)

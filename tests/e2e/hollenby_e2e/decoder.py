@@ -4,9 +4,9 @@ whether each sounded whole or was cut off.
 Every tone cue starts with a silent lead-in, so a silence of a few milliseconds separates any
 two cues, even one that cuts off the one before, or a cue restarting itself. The recording is
 split at such silences into parts, and each part is named by the tone frequency it carries. A
-part that starts at full level rather than with the tone's slow rise is not a cue starting but
-the same cue resuming after a dropout (the player's stream ran dry for a moment, and the sink
-played silence in its place), and is joined to it. Since a dropout looks like an end until the
+part that starts without the tone's slow rise (at full level, or flat at part of it) is not a
+cue starting but the same cue resuming after a dropout (the player's stream ran dry for a
+moment, and the sink played silence in its place), and is joined to it. Since a dropout looks like an end until the
 cue resumes, a cue counts as ended only once something else follows it or a longer silence has
 passed."""
 
@@ -22,6 +22,7 @@ THRESHOLD = 0.1 * PEAK  # a sample at least this loud is sound
 MIN_GAP = round(0.004 * RATE)  # this many quiet samples in a row part two sounds
 RISE_SAMPLES = round(0.0015 * RATE)  # a fresh start stays below FRESH_LEVEL for this long
 FRESH_LEVEL = 0.75 * PEAK
+STEADY_SAMPLES = round(0.004 * RATE)  # past the rise, and more than a period of the lowest tone
 ONSET_LAG_MS = 1.0  # the fade-in reaches THRESHOLD about this late
 WHOLE_TOLERANCE_MS = 10.0
 SETTLE_MS = 250.0  # a silence this long after a cue ends it: no underrun lasts that long
@@ -45,6 +46,16 @@ def _name_of(window: np.ndarray) -> tuple[str, float]:
     power = np.abs(window @ _probes(window.size)) ** 2
     order = np.argsort(power)
     return TONES[order[-1]].name, float(power[order[-1]] / max(power[order[-2]], 1e-9))
+
+
+def _rises(level: np.ndarray) -> bool:
+    """Whether a part's sound starts with a cue's slow rise: quiet for its first samples, and
+    quieter than it soon gets. (A stream resuming after a dropout may come back at part of its
+    level for a moment, quiet but flat.)"""
+    first = np.max(level[:RISE_SAMPLES])
+    if first >= FRESH_LEVEL:
+        return False
+    return bool(level.size < STEADY_SAMPLES or first < 0.75 * np.max(level[:STEADY_SAMPLES]))
 
 
 @dataclass
@@ -122,7 +133,7 @@ class Decoder:
             if last_name != name:
                 name = f"{name}+{last_name}"  # two tones with no gap between: not a tone cue
         level = np.abs(x[begin:end].astype(np.int32))
-        fresh = bool(np.max(level[:RISE_SAMPLES]) < FRESH_LEVEL)
+        fresh = _rises(level)
         # A cue's file ends in a fade; the game cuts a cue off, and a stream runs dry, abruptly.
         faded = bool(np.max(level[-RISE_SAMPLES:]) < FRESH_LEVEL)
         half = max(level.size // 2, 1)
