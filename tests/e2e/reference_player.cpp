@@ -51,6 +51,14 @@ int main(int argc, char** argv) {
   if (SDL_LoadWAV(argv[1], &source, &raw, &length) == nullptr) return Failed("SDL_LoadWAV");
   std::unique_ptr<Uint8, WavFreer> wav(raw);
 
+  // Made before the device, so that it goes after it, as the game's does. Each key that wakes
+  // SDL_WaitEvent makes SDL 2.26 send a wake-up to this window on a second X connection; a window
+  // destroyed at once on Escape can be gone before the X server takes that request (BadWindow,
+  // and Xlib ends the program with status 1). Closing the device first gives it that time.
+  std::unique_ptr<SDL_Window, WindowCloser> window(
+      SDL_CreateWindow("reference", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 200, 100, 0));
+  if (!window) return Failed("SDL_CreateWindow");
+
   SDL_AudioSpec want{};
   want.freq = kRate;
   want.format = AUDIO_S16SYS;
@@ -73,9 +81,6 @@ int main(int argc, char** argv) {
   if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return Failed("SDL_ConvertAudio");
   const Uint32 soundBytes = cvt.needed ? static_cast<Uint32>(cvt.len_cvt) : length;
 
-  std::unique_ptr<SDL_Window, WindowCloser> window(
-      SDL_CreateWindow("reference", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 200, 100, 0));
-  if (!window) return Failed("SDL_CreateWindow");
   SDL_PauseAudioDevice(device, 0);
 
   for (;;) {

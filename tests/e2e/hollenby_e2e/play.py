@@ -1,7 +1,6 @@
 """Moves a player makes, each waiting for what the game answers: choosing a number, guessing,
 and the cue sequences that follow a guess."""
 
-from .checks import expect_true
 from .session import Cue, Program, Session
 
 WIN_CUES = tuple(f"win{k}.wav" for k in range(1, 7))
@@ -73,6 +72,5 @@ def play_again(s: Session, game: Program):
 def escape_and_end(s: Session, game: Program, within: float = 5) -> float:
     """Ends the game with Escape; checks the exit status 0 and returns when Escape was sent."""
     sent = s.press("Escape")
-    status = s.wait_exit(game, within)
-    expect_true(status == 0, f"exit status after Escape: expected 0, got {status}")
+    s.expect_exit(game, 0, within, "exit status after Escape")
     return sent

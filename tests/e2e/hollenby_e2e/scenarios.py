@@ -46,7 +46,7 @@ def expect_report(s: Session, game, mentions: str):
     expect_true(not any(w.viewable for w in s.x.windows_named(GAME_TITLE) if (w.width, w.height) == GAME_SIZE),
                 "the game's window is still shown behind its report")
     s.dismiss_message_box(box)
-    expect_equal(s.wait_exit(game, 10), 1, "exit status after the report")
+    s.expect_exit(game, 1, 10, "exit status after the report")
 
 
 # --- start-up ----------------------------------------------------------------------------------
@@ -194,7 +194,7 @@ def game_lost_yes_then_no(s: Session):
     s.wait_cue("no.wav", after=down, ended=True, program=game)
     confirm = s.press("Return", expect="thanks.wav")
     s.wait_cue("thanks.wav", after=confirm, program=game)
-    expect_equal(s.wait_exit(game, 10), 0, "exit status after the farewell")
+    s.expect_exit(game, 0, 10, "exit status after the farewell")
     cues = after(s.heard_after_exit(game), down)
     expect_cues(cues, [("no.wav", WHOLE), ("thanks.wav", WHOLE)], "the answer no and the farewell")
     expect_true(game.started.ended_at - cues[-1].end < s.scaled(1.0),
@@ -310,7 +310,7 @@ def no_sound_server(s: Session):
     s.wait_stderr_line(game, f"{GAME_TITLE}: Sound driver error.")
     box = s.wait_message_box(game)
     s.dismiss_message_box(box)
-    expect_equal(s.wait_exit(game, 10), 1, "exit status")
+    s.expect_exit(game, 1, 10, "exit status")
     expect_true(GAME_SIZE not in maps.sizes_mapped(),
                 f"a window of the game's size was shown: {maps.mapped}")
     expect_true((box.width, box.height) in maps.sizes_mapped(), "the message box's showing was not seen")
@@ -384,7 +384,7 @@ def latency_against_reference(s: Session):
         at = s.press("space", expect="5.wav", program="reference")
         s.wait_cue("5.wav", after=at, ended=True, program=reference)
     s.press("Escape", program="reference")
-    expect_equal(s.wait_exit(reference, 5), 0, "the reference player's exit status")
+    s.expect_exit(reference, 0, 5, "the reference player's exit status")
     for label in ("game", "reference"):
         expect_equal(len(s.latencies(label)), LATENCY_PRESSES, f"key presses answered by the {label}")
     expect_prompt(s, [1000 * t for t in s.latencies("game")], "the game")

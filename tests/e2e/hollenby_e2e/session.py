@@ -169,6 +169,13 @@ class Session:
                           + self.explain())
         return program.status
 
+    def expect_exit(self, program: Program, status: int, timeout: float, what: str):
+        """Waits for the program to end and checks its exit status; a wrong one fails with what
+        the program wrote on standard error, which tells why."""
+        ended = self.wait_exit(program, timeout)
+        if ended != status:
+            raise Failure(f"{what}: expected {status}, got {ended}; standard error was {program.stderr()!r}")
+
     def wait_game_window(self, program: Program, timeout: float = 20):
         """The game's window, once the X server shows it."""
         return self.x.wait_window(GAME_TITLE, self.scaled(timeout), "the game's window",
