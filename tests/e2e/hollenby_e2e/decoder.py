@@ -6,9 +6,9 @@ two cues, even one that cuts off the one before, or a cue restarting itself. The
 split at such silences into parts, and each part is named by the tone frequency it carries. A
 part that starts without the tone's slow rise (at full level, or flat at part of it) is not a
 cue starting but the same cue resuming after a dropout (the player's stream ran dry for a
-moment, and the sink played silence in its place), and is joined to it. Since a dropout looks like an end until the
-cue resumes, a cue counts as ended only once something else follows it or a longer silence has
-passed."""
+moment, and the sink played silence in its place), and is joined to it. Since a dropout looks
+like an end until the cue resumes, a cue counts as ended only once something else follows it or
+a longer silence has passed."""
 
 from dataclasses import dataclass, field
 from functools import lru_cache
