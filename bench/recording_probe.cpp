@@ -2,7 +2,7 @@
 #include "bench/recording_probe.h"
 
 #include "bench/clock.h"
-#include "platform/mixer.h"
+#include "sound_device/mixer.h"
 
 namespace bench {
 

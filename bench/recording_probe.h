@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/diagnostics.h"
+#include "sound_device/diagnostics.h"
 
 namespace bench {
 

@@ -13,8 +13,8 @@
 #include "bench/sections.h"
 #include "bench/stats.h"
 #include "bench/x_keys.h"
-#include "platform/device_rate.h"
-#include "platform/sdl_audio.h"
+#include "sound_device/device_rate.h"
+#include "sound_device/sdl_audio.h"
 
 namespace bench {
 

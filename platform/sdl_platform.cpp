@@ -7,10 +7,10 @@
 
 #include "platform/control_box.h"
 #include "platform/key_codes.h"
-#include "platform/mixer.h"
-#include "platform/report_box.h"
-#include "platform/report_speech.h"
-#include "platform/sdl_audio.h"
+#include "report/report_box.h"
+#include "report/report_speech.h"
+#include "sound_device/mixer.h"
+#include "sound_device/sdl_audio.h"
 
 namespace platform {
 

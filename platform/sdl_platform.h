@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/sdl_audio.h"
+#include "sound_device/sdl_audio.h"
 
 union SDL_Event;
 

@@ -8,8 +8,8 @@
 
 #include "cues/riff_wave.h"
 #include "cues/tidy_wave.h"
-#include "platform/cue_file.h"
-#include "platform/sdl_audio.h"
+#include "sound_device/cue_file.h"
+#include "sound_device/sdl_audio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> bytes(data, data + size);

@@ -1,7 +1,7 @@
 // LoadCueFrames on files: every malformed or hostile cue is refused without blocking, every
 // valid cue converts to the device's format whole, with the sound it was written with, and every
 // untidy file, byte-built or made by a real tool, plays exactly as the tidy file of its sound.
-#include "platform/cue_file.h"
+#include "sound_device/cue_file.h"
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/sdl_audio.h"
+#include "sound_device/sdl_audio.h"
 #include "tests/robust/cue_fixtures.h"
 #include "tests/robust/device_format.h"
 #include "tests/support/test_support.h"

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "platform/sdl_audio.h"
+#include "sound_device/sdl_audio.h"
 
 namespace fixtures {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cue_file.h"
-#include "platform/device_rate.h"
-#include "platform/sdl_audio.h"
+#include "sound_device/cue_file.h"
+#include "sound_device/device_rate.h"
+#include "sound_device/sdl_audio.h"
 #include "tests/robust/cue_fixtures.h"
 #include "tests/robust/device_format.h"
 #include "tests/robust/pipe_capture.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/cue_file.h"
+#include "sound_device/cue_file.h"
 #include "tests/robust/cue_fixtures.h"
 #include "tests/robust/device_format.h"
 #include "tests/robust/pipe_capture.h"

@@ -1,6 +1,6 @@
 // Which SDL audio driver the game starts on: the player's SDL_AUDIODRIVER always; else SDL's
 // pipewire driver when a PipeWire server runs; else SDL's own order. And how it finds the server.
-#include "platform/audio_driver.h"
+#include "sound_device/audio_driver.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

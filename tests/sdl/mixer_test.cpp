@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/mixer.h"
+#include "sound_device/mixer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // SDL's message box: on X11 a plain Xlib window, on Windows the system's own dialog, which
 // Windows screen readers read.
-#include "platform/sdl_box.h"
+#include "report/sdl_box.h"
 
 #include <SDL.h>
 

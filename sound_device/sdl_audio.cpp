@@ -1,15 +1,15 @@
 // SDL's audio subsystem behind the sound root, device and cue buffer of the platform layer.
-#include "platform/sdl_audio.h"
+#include "sound_device/sdl_audio.h"
 
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include "core/refuse.h"
-#include "platform/audio_driver.h"
-#include "platform/cue_file.h"
-#include "platform/device_rate.h"
-#include "platform/mixer.h"
+#include "sound_device/audio_driver.h"
+#include "sound_device/cue_file.h"
+#include "sound_device/device_rate.h"
+#include "sound_device/mixer.h"
 
 namespace platform {
 

@@ -12,7 +12,7 @@ class Diagnostics;
 class Mixer;
 
 // The device's format. kDeviceRate is the rate the period is counted at, and the device's rate
-// only where the sound server reports none of its own (platform/device_rate.h); the period keeps
+// only where the sound server reports none of its own (sound_device/device_rate.h); the period keeps
 // its length in time at any rate.
 // A key's cue can sound no sooner than the next callback, so the period is as short as a busy
 // machine allows: the sound server holds about one period of the game's output, and a period

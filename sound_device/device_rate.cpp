@@ -1,6 +1,6 @@
 // Finding the sound server's rate through SDL, which asks PipeWire, PulseAudio, WASAPI and
 // DirectSound for their device's own format.
-#include "platform/device_rate.h"
+#include "sound_device/device_rate.h"
 
 #include <SDL.h>
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sdl_audio.h"
+#include "sound_device/sdl_audio.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Mixes the one sounding cue into the device stream and announces its end.
-#include "platform/mixer.h"
+#include "sound_device/mixer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // read it, and the system ends it with the program.
 #include <cstdio>
 
-#include "platform/report_box.h"
-#include "platform/sdl_box.h"
+#include "report/report_box.h"
+#include "report/sdl_box.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Finding zenity and asking it for an error box.
-#include "platform/zenity_command.h"
+#include "report/zenity_command.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The choice of SDL's audio driver, and the look for a running PipeWire server behind it.
-#include "platform/audio_driver.h"
+#include "sound_device/audio_driver.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 // Decoding a checked cue: SDL reads the tidy copy of it (cues/tidy_wave.h) from memory under its
 // strictest WAV settings, and SDL_ConvertAudio converts it in one go, which keeps the tail of the
 // sound (a stream flush would drop it).
-#include "platform/cue_file.h"
+#include "sound_device/cue_file.h"
 
 #include <climits>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The spoken report through libspeechd where the build has it (Linux); elsewhere nothing, as on
 // Windows, where the system's message box is what the screen reader reads.
-#include "platform/report_speech.h"
+#include "report/report_speech.h"
 
 #include <cstdio>
 

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/report_box.h"
-#include "platform/sdl_box.h"
-#include "platform/zenity_command.h"
+#include "report/report_box.h"
+#include "report/sdl_box.h"
+#include "report/zenity_command.h"
 
 namespace platform {
 
