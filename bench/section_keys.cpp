@@ -13,8 +13,8 @@
 #include "bench/sections.h"
 #include "bench/stats.h"
 #include "bench/x_keys.h"
+#include "sound_device/device_format.h"
 #include "sound_device/device_rate.h"
-#include "sound_device/sdl_audio.h"
 
 namespace bench {
 

@@ -12,8 +12,8 @@
 #include "bench/sections.h"
 #include "bench/stats.h"
 #include "bench/thread_stats.h"
+#include "sound_device/device_format.h"
 #include "sound_device/device_rate.h"
-#include "sound_device/sdl_audio.h"
 
 namespace bench {
 
@@ -38,10 +38,7 @@ int RunPeriods(BenchApp&) {
   for (int period : kPeriods) {
     const bool games = period == platform::kDevicePeriodFrames;
     const int frames = period * rate / platform::kDeviceRate;
-    SDL_AudioSpec want{};
-    want.freq = rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
+    SDL_AudioSpec want = platform::DeviceFormat(rate);
     want.samples =
         static_cast<Uint16>(games ? platform::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()) : frames);
     want.callback = Silence;

@@ -9,6 +9,7 @@
 #include "platform/key_codes.h"
 #include "report/report_box.h"
 #include "report/report_speech.h"
+#include "sound_device/device_format.h"
 #include "sound_device/mixer.h"
 #include "sound_device/sdl_audio.h"
 

@@ -8,16 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sound_device/sdl_audio.h"
-
 namespace platform {
 
 namespace {
 
-constexpr long kLowestRate = 8000;
-constexpr long kHighestRate = 192000;
-
-bool InRange(long rate) { return rate >= kLowestRate && rate <= kHighestRate; }
+bool InRange(long rate) { return rate >= kLowestDeviceRate && rate <= kHighestDeviceRate; }
 
 // The whole text must be the number: "48k" or "48000x" is not a rate.
 int PlayersRate() {

@@ -3,7 +3,7 @@
 // to it once, at load.
 #pragma once
 
-#include "sound_device/sdl_audio.h"
+#include "sound_device/device_format.h"
 
 namespace platform {
 

@@ -8,6 +8,7 @@
 #include "core/refuse.h"
 #include "sound_device/audio_driver.h"
 #include "sound_device/cue_file.h"
+#include "sound_device/device_format.h"
 #include "sound_device/device_rate.h"
 #include "sound_device/mixer.h"
 
@@ -205,10 +206,7 @@ class SdlSoundRoot final : public SoundRoot {
   std::unique_ptr<SdlSoundDevice> Open(const char* name, int rate, int allowedChanges, std::string& why) {
     auto mixer = std::make_shared<Mixer>(rate, registry_.CueEndedEvent());
     mixer->SetDiagnostics(registry_.DiagnosticsOrNull());
-    SDL_AudioSpec want{};
-    want.freq = rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = kDeviceChannels;
+    SDL_AudioSpec want = DeviceFormat(rate);
     want.samples = static_cast<Uint16>(PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()));
     want.callback = FillStream;
     want.userdata = mixer.get();

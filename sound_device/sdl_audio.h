@@ -11,27 +11,6 @@ namespace platform {
 class Diagnostics;
 class Mixer;
 
-// The device's format. kDeviceRate is the rate the period is counted at, and the device's rate
-// only where the sound server reports none of its own (sound_device/device_rate.h); the period keeps
-// its length in time at any rate.
-// A key's cue can sound no sooner than the next callback, so the period is as short as a busy
-// machine allows: the sound server holds about one period of the game's output, and a period
-// that passes without the game being scheduled is a dropout the player hears as a crackle.
-// Counted with bench/dropouts.py on PulseAudio with four cores kept busy (BENCHMARKS.md): 192
-// frames (8.7 ms) dropped out 36 times a minute, 384 frames (17.4 ms) twice and 512 frames once,
-// so 384 it is, for 8.7 ms more latency than 192.
-// On Windows, SDL's WASAPI driver takes the device's own period whatever is asked. DirectSound
-// plays a ring of 8 periods and replays stale pieces of it when the game falls behind: under
-// Wine, 512 frames dropped out a third as often as 256 and repeated fewer pieces.
-inline constexpr int kDeviceRate = 22050;
-inline constexpr int kDeviceChannels = 2;
-#ifdef _WIN32
-inline constexpr int kDevicePeriodFrames = 256;
-#else
-inline constexpr int kDevicePeriodFrames = 384;
-#endif
-inline constexpr int kDirectSoundPeriodFrames = 512;  // at kDeviceRate, as kDevicePeriodFrames
-
 // The open output device as the event loop sees it: SDL's id of it, and its mixer, which the
 // device owns and which is read with the device locked.
 class OpenSound {

@@ -9,15 +9,11 @@
 #include "cues/riff_wave.h"
 #include "cues/tidy_wave.h"
 #include "sound_device/cue_file.h"
-#include "sound_device/sdl_audio.h"
+#include "sound_device/device_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> bytes(data, data + size);
-  SDL_AudioSpec device{};
-  device.freq = platform::kDeviceRate;
-  device.format = AUDIO_S16SYS;
-  device.channels = platform::kDeviceChannels;
-  device.samples = platform::kDevicePeriodFrames;
+  const SDL_AudioSpec device = platform::DeviceFormat(platform::kDeviceRate);
 
   std::vector<std::int16_t> frames;
   std::string why;

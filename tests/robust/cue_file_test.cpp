@@ -14,12 +14,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "sound_device/sdl_audio.h"
+#include "sound_device/device_format.h"
 #include "tests/robust/cue_fixtures.h"
-#include "tests/robust/device_format.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+// What the loader converts every cue to here: the device's format at its fallback rate.
+const SDL_AudioSpec kDeviceFormat = platform::DeviceFormat(platform::kDeviceRate);
 
 // While it lives, this thread reads files as an ordinary user would: without the capabilities
 // that let root (CI runs as root) read and search past a file's permissions. Capabilities are
@@ -76,7 +78,7 @@ TEST_F(CueFileTest, RefusesEveryMalformedCueAtOnceForItsOwnReason) {
     ASSERT_TRUE(fixtures::PlaceCue(cue, dir_.Path(), name, why)) << why;
     std::vector<std::int16_t> frames(3, 7);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(platform::LoadCueFrames(dir_ / name, fixtures::DeviceFormatAt(), frames, why));
+    EXPECT_FALSE(platform::LoadCueFrames(dir_ / name, kDeviceFormat, frames, why));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(why, cue.reason);
     EXPECT_TRUE(frames.empty());
@@ -89,7 +91,7 @@ TEST_F(CueFileTest, ConvertsEveryValidCueWholeWithItsSound) {
     ASSERT_TRUE(fixtures::WriteFile(dir_ / "cue.wav", fixtures::Wav(cue.spec)));
     std::vector<std::int16_t> frames;
     std::string why;
-    ASSERT_TRUE(platform::LoadCueFrames(dir_ / "cue.wav", fixtures::DeviceFormatAt(), frames, why)) << why;
+    ASSERT_TRUE(platform::LoadCueFrames(dir_ / "cue.wav", kDeviceFormat, frames, why)) << why;
     const double expected =
         static_cast<double>(fixtures::FramesOf(cue.spec)) * platform::kDeviceRate / cue.spec.rate;
     const double got = static_cast<double>(frames.size() / 2);
@@ -116,8 +118,8 @@ void ExpectPlaysAlike(const std::string& untidy, const std::string& tidy) {
   std::vector<std::int16_t> played;
   std::vector<std::int16_t> expected;
   std::string why;
-  ASSERT_TRUE(platform::LoadCueFrames(tidy, fixtures::DeviceFormatAt(), expected, why)) << why;
-  ASSERT_TRUE(platform::LoadCueFrames(untidy, fixtures::DeviceFormatAt(), played, why)) << why;
+  ASSERT_TRUE(platform::LoadCueFrames(tidy, kDeviceFormat, expected, why)) << why;
+  ASSERT_TRUE(platform::LoadCueFrames(untidy, kDeviceFormat, played, why)) << why;
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(played.size(), expected.size());
   EXPECT_TRUE(played == expected);
@@ -163,7 +165,7 @@ TEST_F(CueFileTest, EveryFixARefusalOffersMendsTheFile) {
     std::string why;
     ASSERT_TRUE(fixtures::RunIn(dir.Path(), make, why)) << why;
     std::vector<std::int16_t> frames;
-    ASSERT_FALSE(platform::LoadCueFrames(dir / "bad.wav", fixtures::DeviceFormatAt(), frames, why));
+    ASSERT_FALSE(platform::LoadCueFrames(dir / "bad.wav", kDeviceFormat, frames, why));
     const std::size_t open = why.find('`');
     const std::size_t close = why.find('`', open + 1);
     ASSERT_NE(close, std::string::npos) << "no command in: " << why;
@@ -171,8 +173,7 @@ TEST_F(CueFileTest, EveryFixARefusalOffersMendsTheFile) {
     fix.replace(fix.find("in.wav"), 6, "bad.wav");
     fix.replace(fix.find("out.wav"), 7, "fixed.wav");
     ASSERT_TRUE(fixtures::RunIn(dir.Path(), fix, why)) << why;
-    EXPECT_TRUE(platform::LoadCueFrames(dir / "fixed.wav", fixtures::DeviceFormatAt(), frames, why))
-        << fix << ": " << why;
+    EXPECT_TRUE(platform::LoadCueFrames(dir / "fixed.wav", kDeviceFormat, frames, why)) << fix << ": " << why;
   }
 }
 
@@ -181,7 +182,7 @@ TEST_F(CueFileTest, FollowsASymbolicLinkToACue) {
   ASSERT_EQ(::symlink("real.wav", (dir_ / "link.wav").c_str()), 0);
   std::vector<std::int16_t> frames;
   std::string why;
-  EXPECT_TRUE(platform::LoadCueFrames(dir_ / "link.wav", fixtures::DeviceFormatAt(), frames, why)) << why;
+  EXPECT_TRUE(platform::LoadCueFrames(dir_ / "link.wav", kDeviceFormat, frames, why)) << why;
   EXPECT_EQ(frames.size() / 2, fixtures::FramesOf(fixtures::WavSpec{}));
 }
 
@@ -193,7 +194,7 @@ TEST_F(CueFileTest, RefusesAFileItMayNotRead) {
                                 << std::strerror(errno);
   std::vector<std::int16_t> frames;
   std::string why;
-  EXPECT_FALSE(platform::LoadCueFrames(dir_ / "locked.wav", fixtures::DeviceFormatAt(), frames, why));
+  EXPECT_FALSE(platform::LoadCueFrames(dir_ / "locked.wav", kDeviceFormat, frames, why));
   EXPECT_NE(why.find("permission denied"), std::string::npos) << why;
 }
 
@@ -206,7 +207,7 @@ TEST_F(CueFileTest, KeepsSdlsWaveChecksStrictWhateverTheEnvironmentSays) {
   ASSERT_TRUE(fixtures::WriteFile(dir_ / "cue.wav", fixtures::Wav(fixtures::WavSpec{})));
   std::vector<std::int16_t> frames;
   std::string why;
-  ASSERT_TRUE(platform::LoadCueFrames(dir_ / "cue.wav", fixtures::DeviceFormatAt(), frames, why)) << why;
+  ASSERT_TRUE(platform::LoadCueFrames(dir_ / "cue.wav", kDeviceFormat, frames, why)) << why;
   EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_RIFF_CHUNK_SIZE), "force");
   EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_TRUNCATION), "verystrict");
   EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_FACT_CHUNK), "ignore");

@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "sound_device/cue_file.h"
+#include "sound_device/device_format.h"
 #include "sound_device/device_rate.h"
-#include "sound_device/sdl_audio.h"
 #include "tests/robust/cue_fixtures.h"
-#include "tests/robust/device_format.h"
 #include "tests/robust/pipe_capture.h"
 #include "tests/robust/sdl_rig.h"
 #include "tests/support/test_support.h"
@@ -111,8 +110,7 @@ TEST(DeviceRate, ACueAtAnotherRateIsConvertedOnceToTheDevicesRate) {
   ASSERT_TRUE(fixtures::WriteFile(dir / "cue.wav", fixtures::Wav(spec)));
   std::vector<std::int16_t> converted;
   std::string why;
-  ASSERT_TRUE(platform::LoadCueFrames(dir / "cue.wav", fixtures::DeviceFormatAt(48000), converted, why))
-      << why;
+  ASSERT_TRUE(platform::LoadCueFrames(dir / "cue.wav", platform::DeviceFormat(48000), converted, why)) << why;
   const double seconds = static_cast<double>(fixtures::FramesOf(spec)) / spec.rate;
   ASSERT_NEAR(static_cast<double>(converted.size()) / 2, seconds * 48000, 2) << "48,000 frames a second";
 

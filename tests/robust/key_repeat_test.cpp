@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "sound_device/sdl_audio.h"
+#include "sound_device/device_format.h"
 #include "tests/robust/key_events.h"
 #include "tests/robust/sdl_rig.h"
 

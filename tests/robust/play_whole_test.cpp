@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "sound_device/cue_file.h"
+#include "sound_device/device_format.h"
 #include "tests/robust/cue_fixtures.h"
-#include "tests/robust/device_format.h"
 #include "tests/robust/pipe_capture.h"
 #include "tests/robust/sdl_rig.h"
 #include "tests/support/test_support.h"
@@ -20,7 +20,9 @@ namespace {
 void ExpectPlayedAs(const fixtures::TempDir& dir, const std::string& reference) {
   std::vector<std::int16_t> expected;
   std::string why;
-  ASSERT_TRUE(platform::LoadCueFrames(dir / reference, fixtures::DeviceFormatAt(), expected, why)) << why;
+  ASSERT_TRUE(
+      platform::LoadCueFrames(dir / reference, platform::DeviceFormat(platform::kDeviceRate), expected, why))
+      << why;
   const auto played = fixtures::PlayedThroughDisk(dir.Path(), "cue.wav");
   const auto wanted = fixtures::Trimmed(expected);
   ASSERT_FALSE(wanted.empty());

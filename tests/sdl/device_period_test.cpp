@@ -3,8 +3,8 @@
 // (but for PipeWire's power of two, tested with the rate).
 #include <gtest/gtest.h>
 
+#include "sound_device/device_format.h"
 #include "sound_device/device_rate.h"
-#include "sound_device/sdl_audio.h"
 
 namespace {
 
