@@ -4,11 +4,17 @@
 # that link platform, and by no other. An include that crosses a layer is then an error.
 # tests/layers/ checks that it stays so.
 
+# The folder names are taken below the repository's root: the project's own, or the one a project
+# that builds only some of the folders (tools/cue_tool/ on its own) sets before it includes this.
+if(NOT DEFINED HOLLENBY_SOURCE_ROOT)
+  set(HOLLENBY_SOURCE_ROOT ${PROJECT_SOURCE_DIR})
+endif()
+
 # hollenby_expose(TARGET [HEADERS file...]): TARGET's headers become includable as
 # "FOLDER/file.h" for TARGET and whoever links it; with HEADERS, only those files of the folder.
 function(hollenby_expose target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "HEADERS")
-  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  file(RELATIVE_PATH folder ${HOLLENBY_SOURCE_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
   set(root ${PROJECT_BINARY_DIR}/include/${target})
   file(REMOVE_RECURSE ${root})
   if(arg_HEADERS)

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cue_level.h"
-#include "wav_mono16.h"
+#include "cue_wav.h"
 
 namespace {
 

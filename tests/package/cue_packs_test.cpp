@@ -17,7 +17,7 @@
 
 #include "core/cue_catalogue.h"
 #include "cue_level.h"
-#include "wav_mono16.h"
+#include "cue_wav.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "wav_mono16.h"
+#include "cue_wav.h"
 
 namespace cue_tool {
 

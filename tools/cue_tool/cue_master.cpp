@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cue_level.h"
-#include "wav_mono16.h"
+#include "cue_wav.h"
 
 namespace {
 

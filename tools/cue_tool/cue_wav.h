@@ -1,5 +1,6 @@
-// Reads and writes the one WAV format the cue packs use: 16-bit PCM, one channel, 22,050 Hz,
-// which is what espeak-ng writes and what the game's device plays without conversion.
+// The one WAV format the cue packs are made in: 16-bit PCM, one channel, 22,050 Hz, which is
+// what espeak-ng writes. Files are read and checked by the game's own loader (cues/), so that a
+// file the tool takes is one the game takes too.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,63 @@
+// Cue files through the game's loader: cues/ reads a file and walks its chunks as the game
+// does, and writes the tidy header the game hands SDL, which is the canonical one.
+#include "cue_wav.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "cues/cue_read.h"
+#include "cues/riff_wave.h"
+#include "cues/tidy_wave.h"
+
+namespace cue_tool {
+
+namespace {
+
+constexpr std::uint16_t kBits = 16;
+constexpr std::uint16_t kSampleBytes = kBits / 8;
+
+}  // namespace
+
+std::vector<std::int16_t> ReadWav(const std::filesystem::path& file) {
+  const auto fail = [&](const std::string& what) { return std::runtime_error(file.string() + ": " + what); };
+  std::vector<std::uint8_t> bytes;
+  cues::WaveLayout layout;
+  std::string why;
+  if (!cues::ReadCueFile(file.string(), bytes, why) ||
+      !cues::CheckWave(bytes.data(), bytes.size(), layout, why))
+    throw fail(why);
+  if (layout.isFloat || layout.channels != 1 || layout.rate != kRate || layout.bitsPerSample != kBits)
+    throw fail("not 16-bit PCM mono at 22,050 Hz");
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(layout.dataBytes / kSampleBytes));
+  const std::uint8_t* at = bytes.data() + layout.dataOffset;
+  for (auto& sample : samples) {
+    sample = static_cast<std::int16_t>(at[0] | (at[1] << 8));
+    at += kSampleBytes;
+  }
+  return samples;
+}
+
+void WriteWav(const std::filesystem::path& file, const std::vector<std::int16_t>& samples) {
+  // The samples go after room for the header, which MakeTidy then writes in front of them.
+  cues::WaveLayout layout;
+  layout.channels = 1;
+  layout.rate = kRate;
+  layout.bitsPerSample = kBits;
+  layout.frameBytes = kSampleBytes;
+  layout.dataOffset = cues::kTidyHeaderBytes;
+  layout.dataBytes = samples.size() * kSampleBytes;
+  std::vector<std::uint8_t> bytes(cues::kTidyHeaderBytes);
+  bytes.reserve(cues::kTidyHeaderBytes + layout.dataBytes);
+  for (const std::int16_t sample : samples) {
+    const auto bits = static_cast<std::uint16_t>(sample);
+    bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
+  }
+  const cues::TidySpan span = cues::MakeTidy(bytes, layout);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data() + span.offset),
+            static_cast<std::streamsize>(span.bytes));
+  if (!out.flush()) throw std::runtime_error(file.string() + ": cannot be written");
+}
+
+}  // namespace cue_tool
