@@ -19,9 +19,9 @@ int PeriodFramesAt(int rate, int framesAtDeviceRate = kDevicePeriodFrames);
 // The period for SDL's audio driver of that name (SDL_GetCurrentAudioDriver()):
 // kDirectSoundPeriodFrames on DirectSound, kDevicePeriodFrames elsewhere, at the rate. PipeWire runs
 // its graph in cycles of a power of two frames, and SDL 2.26's pipewire driver hands over one
-// period per cycle: a period off that grid leaves part of many cycles empty, heard as gaps (105
-// in 30 s at 418 frames against 17 at 256, in one run on a loaded machine). There it is the power
-// of two at or below PeriodFramesAt, so that a key never waits longer than elsewhere.
+// period per cycle: a period off that grid leaves part of many cycles empty, heard as gaps
+// (counted in BENCHMARKS.md, "What changed for the sound servers"). There it is the power of two
+// at or below PeriodFramesAt, so that a key never waits longer than elsewhere.
 int PeriodFramesFor(int rate, const char* driver);
 
 }  // namespace platform

@@ -35,7 +35,7 @@ set +m
 
 cues=("$pack/welcome.wav" "$pack/selected.wav" "$pack/1.wav")
 verdict=1
-for _ in $(seq 600); do   # at most 60 s: the German welcome, the longest, takes under 2 s here
+for _ in $(seq 600); do   # at most 60 s, many times what the longest welcome (the German) takes
   if [ -s "$scratch/out.raw" ]; then
     verdict=0
     python3 "$here/played.py" "$scratch/out.raw" "${cues[@]}" >"$scratch/verdict" || verdict=$?

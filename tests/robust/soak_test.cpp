@@ -59,7 +59,7 @@ fixtures::WavSpec Cue(std::uint16_t channels, std::uint32_t rate, double seconds
 
 TEST(Soak, HundredThousandCuesLeaveMemoryFlat) {
   fixtures::TempDir dir;
-  // At full speed the disk driver writes about 10 MB a second here; the file goes with the folder.
+  // The disk driver writes as fast as it can, so the file grows quickly; it goes with the folder.
   fixtures::UseHeadlessSdl(dir / "out.raw", 0);
   ASSERT_TRUE(fixtures::WriteFile(dir / "short.wav", fixtures::Wav(Cue(1, 22050, 0.005))));
   ASSERT_TRUE(fixtures::WriteFile(dir / "long.wav", fixtures::Wav(Cue(1, 22050, 0.5))));
