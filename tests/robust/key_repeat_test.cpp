@@ -1,5 +1,5 @@
 // 50 Hz auto-repeat through the real SDL event queue during a game: every key is handled and
-// its number's cue started within one device period. Run alone: it measures time.
+// its number's cue started within the key handler's budget. Run alone: it measures time.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "sound_device/device_format.h"
 #include "tests/robust/key_events.h"
 #include "tests/robust/sdl_rig.h"
 
@@ -20,6 +19,16 @@ using fixtures::Clock;
 using fixtures::KeysTest;
 using fixtures::PendingKeys;
 using fixtures::PushKey;
+using std::chrono::milliseconds;
+using Seconds = std::chrono::duration<double>;
+
+// A held key repeats this often.
+constexpr milliseconds kRepeat{20};
+// What a key may cost from the event queue to its cue started: the device period and the sound
+// server come on top of it before the player hears anything, so the handler's share is kept to
+// a small part of the whole key-to-sound goal, with room for the wake of the dummy video
+// driver, which polls.
+constexpr milliseconds kHandlerBudget{5};
 
 TEST_F(KeysTest, AutoRepeatAtFiftyHertzForTenSecondsKeepsUp) {
   fixtures::Rig& rig = StartRig();
@@ -27,7 +36,7 @@ TEST_F(KeysTest, AutoRepeatAtFiftyHertzForTenSecondsKeepsUp) {
   seen.cueStartTimes.clear();
   seen.cuesStarted.clear();
 
-  // Up held for 12 repeats, then Down for 12, and so on: 500 keys, one every 20 ms.
+  // Up held for 12 repeats, then Down for 12, and so on: 500 keys, one every kRepeat.
   constexpr int kKeys = 500;
   constexpr int kHold = 12;
   std::vector<Clock::time_point> pushedAt(kKeys);
@@ -35,7 +44,7 @@ TEST_F(KeysTest, AutoRepeatAtFiftyHertzForTenSecondsKeepsUp) {
   std::thread repeat([&] {
     const auto start = Clock::now();
     for (int k = 0; k < kKeys; ++k) {
-      std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * k));
+      std::this_thread::sleep_until(start + kRepeat * k);
       pushedAt[static_cast<std::size_t>(k)] = Clock::now();
       PushKey((k / kHold) % 2 == 0 ? SDLK_UP : SDLK_DOWN, k % kHold != 0);
     }
@@ -61,11 +70,10 @@ TEST_F(KeysTest, AutoRepeatAtFiftyHertzForTenSecondsKeepsUp) {
     ASSERT_EQ(seen.cuesStarted[static_cast<std::size_t>(k)], std::to_string(selected) + ".wav") << k;
   }
   EXPECT_EQ(rig.Form().State().Selected, selected);
-  const double period = static_cast<double>(platform::kDevicePeriodFrames) / platform::kDeviceRate;
   std::vector<double> latencies;
   for (int k = 0; k < kKeys; ++k) {
     const auto index = static_cast<std::size_t>(k);
-    latencies.push_back(std::chrono::duration<double>(seen.cueStartTimes[index] - pushedAt[index]).count());
+    latencies.push_back(Seconds(seen.cueStartTimes[index] - pushedAt[index]).count());
   }
   std::sort(latencies.begin(), latencies.end());
   const double median = latencies[kKeys / 2];
@@ -73,12 +81,13 @@ TEST_F(KeysTest, AutoRepeatAtFiftyHertzForTenSecondsKeepsUp) {
   const double worst = latencies.back();
   std::printf(
       "repeat: %d keys at 50 Hz; key to cue started: median %.2f ms, 99th percentile %.2f ms, "
-      "worst %.2f ms (period %.2f ms)\n",
-      kKeys, 1000 * median, 1000 * p99, 1000 * worst, 1000 * period);
-  // Within one period for all but the odd key; a single late key (the test process put aside
-  // by a busy machine) may take up to two, but a game that fell behind would exceed both.
-  EXPECT_LE(p99, period);
-  EXPECT_LE(worst, 2 * period);
+      "worst %.2f ms (budget %lld ms)\n",
+      kKeys, 1000 * median, 1000 * p99, 1000 * worst, static_cast<long long>(kHandlerBudget.count()));
+  // Within the budget for all but the odd key; a single late key (the test process put aside by
+  // a busy machine) may take longer, but never as long as the next key's wait: a handler that
+  // took that long would fall behind the repeat.
+  EXPECT_LE(p99, Seconds(kHandlerBudget).count());
+  EXPECT_LT(worst, Seconds(kRepeat).count());
   EXPECT_EQ(PendingKeys(), 0);
 }
 
