@@ -86,30 +86,50 @@ TEST_F(SoundOnFake, StopCueSilencesTheCurrentCue) {
   EXPECT_FALSE(platform.Timeline()[0].whole);
 }
 
-struct CueFailure {
+// Every failing sound operation once. A cue's own operations fail on "selected.wav", the game's
+// second cue; stopping and the event wait fail the first time they come, stopping at an Escape
+// pressed during the welcome.
+struct SoundFailure {
   Failing operation;
+  const char* cue;        // "": whichever cue the operation first comes to
+  fake::Millis escapeAt;  // -1: no key
   const char* message;
   Cues heard;  // everything played, the failing cue only if it was started
 };
 
-const CueFailure kCueFailures[] = {
+const SoundFailure kSoundFailures[] = {
     {Failing::kVolume,
+     "selected.wav",
+     -1,
      "Hollenby: Cannot set the volume of cue \"selected.wav\": volume refused",
      {"welcome.wav"}},
-    {Failing::kPan, "Hollenby: Cannot set the pan of cue \"selected.wav\": pan refused", {"welcome.wav"}},
-    {Failing::kPlay, "Hollenby: Cannot start cue \"selected.wav\": play refused", {"welcome.wav"}},
+    {Failing::kPan,
+     "selected.wav",
+     -1,
+     "Hollenby: Cannot set the pan of cue \"selected.wav\": pan refused",
+     {"welcome.wav"}},
+    {Failing::kPlay,
+     "selected.wav",
+     -1,
+     "Hollenby: Cannot start cue \"selected.wav\": play refused",
+     {"welcome.wav"}},
     {Failing::kStatus,
+     "selected.wav",
+     -1,
      "Hollenby: Cannot follow cue \"selected.wav\": status refused",
      {"welcome.wav", "selected.wav"}},
+    {Failing::kStop, "", 100, "Hollenby: Cannot stop cue \"welcome.wav\": stop refused", {"welcome.wav"}},
+    {Failing::kEvents, "", -1, "Hollenby: Cannot handle window events: events refused", {"welcome.wav"}},
 };
 
-TEST(SoundFailures, EachFailingOperationOnACueIsReportedByNameAndEnds) {
-  for (const auto& failure : kCueFailures) {
+TEST(SoundFailures, EachFailingSoundOperationIsReportedAndEnds) {
+  for (const auto& failure : kSoundFailures) {
     SCOPED_TRACE(failure.message);
     FakePlatform platform;
     fake::ScriptedRandom random;
     random.NextTarget(4);  // drawn just before "selected.wav"
-    platform.Fail(failure.operation, "selected.wav");
+    platform.Fail(failure.operation, failure.cue);
+    if (failure.escapeAt >= 0) platform.PressAt(failure.escapeAt, core::kKeyEscape);
 
     const auto outcome = fake::RunGame(platform, random);
 
@@ -117,32 +137,6 @@ TEST(SoundFailures, EachFailingOperationOnACueIsReportedByNameAndEnds) {
     EXPECT_EQ(*outcome.status, 1);
     EXPECT_EQ(platform.Messages(), (Cues{failure.message}));
     EXPECT_EQ(platform.CuesHeard(), failure.heard) << "nothing plays after the failure";
-    EXPECT_FALSE(platform.DeviceOpen());
-  }
-}
-
-TEST(SoundFailures, FailuresOfStopAndOfTheEventWaitAreReportedToo) {
-  const struct {
-    Failing operation;
-    fake::Millis escapeAt;  // -1: no key
-    const char* message;
-  } cases[] = {
-      {Failing::kStop, 100, "Hollenby: Cannot stop cue \"welcome.wav\": stop refused"},
-      {Failing::kEvents, -1, "Hollenby: Cannot handle window events: events refused"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    FakePlatform platform;
-    fake::ScriptedRandom random;
-    platform.Fail(c.operation);
-    if (c.escapeAt >= 0) platform.PressAt(c.escapeAt, core::kKeyEscape);
-
-    const auto outcome = fake::RunGame(platform, random);
-
-    ASSERT_TRUE(outcome.status);
-    EXPECT_EQ(*outcome.status, 1);
-    EXPECT_EQ(platform.Messages(), (Cues{c.message}));
-    EXPECT_EQ(platform.CuesHeard(), (Cues{"welcome.wav"}));
     EXPECT_FALSE(platform.DeviceOpen());
   }
 }
