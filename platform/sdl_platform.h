@@ -1,4 +1,5 @@
-// The platform layer on SDL2: the window, the event loop, the message box and the audio device.
+// The platform layer on SDL2: the window, its keys and the event loop, plugging in the sound
+// device (sound_device/) and the report of a failure (report/).
 #pragma once
 
 #include <cstdint>
