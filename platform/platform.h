@@ -25,7 +25,7 @@ class EventSink {
   ~EventSink() = default;
 };
 
-// Identifies the window to the sound device, as the native handle would.
+// SDL's id of the window, which names it to the sound device as the native handle would.
 using WindowHandle = std::uint32_t;
 
 struct WindowSpec {
