@@ -20,6 +20,9 @@ constexpr std::uint16_t kSampleBytes = kBits / 8;
 
 std::vector<std::int16_t> ReadWav(const std::filesystem::path& file) {
   const auto fail = [&](const std::string& what) { return std::runtime_error(file.string() + ": " + what); };
+  // The loader's own word for a missing file speaks of the game's folder.
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) throw fail("there is no such file");
   std::vector<std::uint8_t> bytes;
   cues::WaveLayout layout;
   std::string why;
