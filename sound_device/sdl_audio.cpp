@@ -132,6 +132,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
   SdlSoundDevice& operator=(const SdlSoundDevice&) = delete;
 
   std::uint32_t DeviceId() const override { return device_; }
+  int PeriodMilliseconds() const override { return (spec_.samples * 1000 + spec_.freq - 1) / spec_.freq; }
   Mixer& DeviceMixer() override { return *mixer_; }
   int Rate() const { return spec_.freq; }
 

@@ -1,6 +1,8 @@
 """The scenarios: each plays the game as a player would, through the X server and the sound
 server, and checks what was heard and how the program ended."""
 
+import os
+import signal
 import statistics
 import time
 from dataclasses import dataclass
@@ -317,36 +319,175 @@ def no_sound_server(s: Session):
 
 
 HANDOVER_MARGIN = 0.3
+# Where SDL tells nothing of the loss (its pipewire driver, the server killed), the game sees it
+# as a device that stopped taking samples: no progress for a second, looked at four times a
+# second, and the report on its way.
+UNTOLD_LOSS_BOUND = 1.6
+# PulseAudio tells of the real sink's going only once it has moved the stream to the stand-in,
+# about 2 s after the unload (three runs in a row: 2.046 to 2.066 s).
+STAND_IN_BOUND = 3.0
 
 
-def device_lost(s: Session, lose, during: str):
+def untold(s: Session, lose) -> bool:
+    """Whether SDL leaves the game to find this loss itself: the server killed under SDL's
+    pipewire driver, which the game picks itself when no driver is named."""
+    return s.config.sound_server == "pipewire" and s.config.audio_driver is None and lose == s.sound.kill
+
+
+def device_lost(s: Session, lose, during: str, bound: float | None = None):
     """Loses the sound device while a waited cue sounds; the report must come before that cue
-    would have ended: at once, not at the next cue."""
+    would have ended (at once, not at the next cue) or, where only the game can tell, within the
+    bound of its watch, or within the bound given."""
     game = s.start_game()
     cue = s.wait_cue(during, after=0, timeout=15, program=game)
     lost = time.monotonic()
     lose()
-    expect_report(s, game, "")
+    expect_report(s, game, "The sound device was lost.")
     reported = game.reported_at
-    # A game that only notices at its next cue reports about when this one is handed over, a
-    # little before its end would be heard.
-    natural_end = cue.start + tone_pack.BY_NAME[cue.name].length_ms / 1000 - HANDOVER_MARGIN
-    expect_true(reported < natural_end,
-                f"the loss was reported {reported - lost:.3f} s after it, by when {cue.name} would "
-                f"have been over ({natural_end - lost:.3f} s after it): not at once")
+    if untold(s, lose):
+        bound = UNTOLD_LOSS_BOUND
+    if bound is not None:
+        expect_true(reported - lost < s.scaled(bound),
+                    f"the loss was reported {reported - lost:.3f} s after it, beyond {bound} s")
+    else:
+        # A game that only notices at its next cue reports about when this one is handed over, a
+        # little before its end would be heard.
+        natural_end = cue.start + tone_pack.BY_NAME[cue.name].length_ms / 1000 - HANDOVER_MARGIN
+        expect_true(reported < natural_end,
+                    f"the loss was reported {reported - lost:.3f} s after it, by when {cue.name} would "
+                    f"have been over ({natural_end - lost:.3f} s after it): not at once")
     s.notes.append(f"the device loss was reported {1000 * (reported - lost):.0f} ms after it")
 
 
+def device_lost_during_number(s: Session, lose):
+    """Loses the sound device as a number's cue, which nothing waits for, starts: the game is
+    idle in its event loop, and still reports the loss within the bound of its watch."""
+    game = start_game_and_wait(s)
+    s.press("Up", expect="2.wav")
+    lost = time.monotonic()
+    lose()
+    expect_report(s, game, "The sound device was lost.")
+    expect_true(game.reported_at - lost < s.scaled(UNTOLD_LOSS_BOUND),
+                f"the loss was reported {game.reported_at - lost:.3f} s after it")
+    s.notes.append(f"the device loss during a number was reported {1000 * (game.reported_at - lost):.0f} ms after it")
+
+
 def sound_server_killed(s: Session):
-    """The sound server dies while "welcome.wav" sounds: the game reports the lost device at
-    once and ends with status 1, rather than going on in silence."""
+    """The sound server dies while "welcome.wav" sounds: the game reports the lost device and
+    ends with status 1, rather than going on in silence."""
     device_lost(s, s.sound.kill, during="welcome.wav")
 
 
 def sink_unloaded(s: Session):
     """The sink the game plays into is unloaded while "welcome.wav" sounds: reported at once,
-    status 1."""
+    status 1. PipeWire moves the stream to its stand-in "Dummy Output", which plays nowhere."""
     device_lost(s, s.sound.unload_sink, during="welcome.wav")
+
+
+def sink_unloaded_stand_in_left(s: Session):
+    """With a stand-in sink that plays nowhere kept ready for when no real one is left (PulseAudio's
+    module-always-sink, as desktops load it; PipeWire makes one of its own), the only real sink
+    goes while "welcome.wav" sounds: the stream moves to the stand-in, and the loss is reported."""
+    bound = None
+    if s.config.sound_server == "pulseaudio":
+        s.sound.pactl("load-module", "module-always-sink")
+        bound = STAND_IN_BOUND
+    device_lost(s, s.sound.unload_sink, during="welcome.wav", bound=bound)
+
+
+def sound_server_killed_during_number(s: Session):
+    device_lost_during_number(s, s.sound.kill)
+
+
+def sink_unloaded_during_number(s: Session):
+    device_lost_during_number(s, s.sound.unload_sink)
+
+
+# --- signals -------------------------------------------------------------------------------------
+
+SIGNAL_BOUND = 1.0  # an end signal ends the game within this, whatever it is doing
+END_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+
+
+def expect_signal_ends(s: Session, game, sig: signal.Signals, status: int, moment: str):
+    """Sends sig to the game: it must end within the bound with the given status, and leave no
+    window of its own (the game's or its report box) on the X server."""
+    sent = time.monotonic()
+    os.kill(game.started.pid, sig)
+    s.expect_exit(game, status, SIGNAL_BOUND + 5, f"exit status after {sig.name} {moment}")
+    took = game.started.ended_at - sent
+    expect_true(took <= s.scaled(SIGNAL_BOUND), f"the game ended {took:.2f} s after {sig.name} {moment}")
+    wait_until(lambda: not s.x.windows_named(GAME_TITLE), s.scaled(2), "the game's windows to go with it",
+               explain=lambda: f"left on the X server: {s.x.windows_named(GAME_TITLE)}")
+    s.notes.append(f"{sig.name} {moment}: ended in {1000 * took:.0f} ms, status {status}")
+
+
+def game_in_welcome(s: Session, pack=None):
+    """Starts one more game in the session; returns it once its welcome is heard."""
+    started = time.monotonic()
+    game = s.start_game(pack)
+    s.wait_cue("welcome.wav", after=started, timeout=15, program=game)
+    return game, started
+
+
+def game_begun(s: Session, pack=None):
+    """Starts one more game in the session; returns it once its first game has begun."""
+    game, started = game_in_welcome(s, pack)
+    s.wait_cue("1.wav", after=started, timeout=15, ended=True, program=game)
+    return game
+
+
+def signals_during_welcome(s: Session):
+    """Each end signal while "welcome.wav" sounds ends the game within a second, status 0."""
+    for sig in END_SIGNALS:
+        game, _ = game_in_welcome(s)
+        expect_signal_ends(s, game, sig, 0, "during the welcome")
+
+
+def signals_during_number(s: Session):
+    """Each end signal as a number's cue sounds, the game idle in its event loop: status 0."""
+    for sig in END_SIGNALS:
+        game = game_begun(s)
+        at = s.press("Up", expect="2.wav")
+        s.wait_cue("2.wav", after=at, program=game)
+        expect_signal_ends(s, game, sig, 0, "during a number")
+
+
+def signals_during_question(s: Session):
+    """Each end signal while the play-again question is open: status 0."""
+    for sig in END_SIGNALS:
+        game = game_begun(s)
+        play_out(s, game)
+        expect_signal_ends(s, game, sig, 0, "during the question")
+
+
+def signals_during_report(s: Session):
+    """Each end signal while the report of a failure is up (a missing cue): status 1, the box
+    gone with the game."""
+    for sig in END_SIGNALS:
+        game = game_begun(s, s.tone_pack(leave_out=("2.wav",)))
+        s.press("Up")
+        s.wait_message_box(game)
+        expect_signal_ends(s, game, sig, 1, "during the report")
+
+
+def signals_with_x_server_stopped(s: Session):
+    """Each end signal while the game is stuck in Xlib, its X server stopped during the
+    welcome: nothing the game waits for will come, and it still ends within a second."""
+    for sig in END_SIGNALS:
+        game, _ = game_in_welcome(s)
+        os.kill(s.x.server.pid, signal.SIGSTOP)
+        try:
+            sent = time.monotonic()
+            os.kill(game.started.pid, sig)
+            ended = game.started.wait_end(s.scaled(SIGNAL_BOUND + 5))
+        finally:
+            os.kill(s.x.server.pid, signal.SIGCONT)
+        expect_true(ended, f"the game did not end after {sig.name} with its X server stopped")
+        took = game.started.ended_at - sent
+        expect_true(took <= s.scaled(SIGNAL_BOUND), f"the game ended {took:.2f} s after {sig.name}")
+        expect_equal(game.status, 0, f"exit status after {sig.name}")
+        s.notes.append(f"{sig.name} with the X server stopped: ended in {1000 * took:.0f} ms")
 
 
 # --- latency -------------------------------------------------------------------------------------
@@ -446,6 +587,14 @@ SCENARIOS = {
     "no_sound_server": Scenario(no_sound_server, sound_server=False),
     "sound_server_killed": Scenario(sound_server_killed),
     "sink_unloaded": Scenario(sink_unloaded),
+    "sink_unloaded_stand_in_left": Scenario(sink_unloaded_stand_in_left),
+    "sound_server_killed_during_number": Scenario(sound_server_killed_during_number),
+    "sink_unloaded_during_number": Scenario(sink_unloaded_during_number),
+    "signals_during_welcome": Scenario(signals_during_welcome),
+    "signals_during_number": Scenario(signals_during_number),
+    "signals_during_question": Scenario(signals_during_question),
+    "signals_during_report": Scenario(signals_during_report),
+    "signals_with_x_server_stopped": Scenario(signals_with_x_server_stopped),
     "latency": Scenario(latency_against_reference),
     "key_to_speech": Scenario(key_to_speech),
     "stream_at_sink_rate": Scenario(stream_at_sink_rate),
