@@ -25,7 +25,17 @@ constexpr const char* kStandInSink = "Dummy Output";
 class SdlWindow final : public Window {
  public:
   explicit SdlWindow(SDL_Window* window) : window_(window) {}
+  // Goes after the sound device and its threads (the game's shutdown closes the device first).
   ~SdlWindow() override {
+    // An event that arrives while SDL sleeps in its event wait (a key, a device's coming or
+    // going) makes SDL 2.26 send a wake-up to this window over a second X connection. Were the
+    // window destroyed before the X server took that request, the request would fail (BadWindow)
+    // and Xlib would end the program with status 1. Events handled, one round trip over the
+    // window's own connection (reading a root window property) lets the server take every request
+    // sent before it.
+    SDL_PumpEvents();
+    SDL_Rect usable;
+    (void)SDL_GetDisplayUsableBounds(0, &usable);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -129,11 +139,12 @@ std::unique_ptr<SoundRoot> SdlPlatform::CreateSoundRoot(std::string& why) {
   return CreateSdlSoundRoot(*this, why);
 }
 
-void SdlPlatform::ShowMessage(const std::string& title, const std::string& text) {
+void SdlPlatform::ShowMessage(const std::string& title, const std::string& text, const std::string& detail) {
 #ifndef _WIN32
   EndSignals::FailureBeingReported();
 #endif
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  if (!detail.empty()) std::fprintf(stderr, "%s: %s\n", title.c_str(), detail.c_str());
   std::fflush(stderr);
   SpokenReport spoken(title, text);  // heard while the box comes up
   if (ShowReportBox(title, text) == BoxEnd::kBySignal) spoken.Abandon();

@@ -26,7 +26,7 @@ class SdlPlatform final : public Platform, private SoundRegistry {
 
   std::unique_ptr<Window> CreateMainWindow(const WindowSpec& spec, std::string& why) override;
   std::unique_ptr<SoundRoot> CreateSoundRoot(std::string& why) override;
-  void ShowMessage(const std::string& title, const std::string& text) override;
+  void ShowMessage(const std::string& title, const std::string& text, const std::string& detail) override;
   bool ProcessEvents(EventSink& sink, std::string& why) override;
   bool WaitForInput(EventSink& sink, std::string& why) override;
 

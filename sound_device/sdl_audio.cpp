@@ -216,7 +216,9 @@ class SdlSoundRoot final : public SoundRoot {
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, 0, &want, &have, allowedChanges);
     if (device == 0) {
-      why = std::string("SDL_OpenAudioDevice: ") + SDL_GetError();
+      const char* driver = SDL_GetCurrentAudioDriver();
+      why = std::string("SDL's ") + (driver != nullptr ? driver : "unknown") +
+            " audio driver: SDL_OpenAudioDevice: " + SDL_GetError();
       return nullptr;
     }
     return std::make_unique<SdlSoundDevice>(registry_, device, have, std::move(mixer));

@@ -274,6 +274,26 @@ def escape_during_waited_cue(s: Session):
                    f"ended in {1000 * (game.started.ended_at - sent):.0f} ms")
 
 
+ESCAPE_RUNS = 20
+
+
+def escape_status_every_time(s: Session):
+    """Escape ends the game with status 0 every time, run after run: as the welcome starts, and
+    after a few quick numbers; each key makes SDL send its wake-up to the window just as the
+    game may be removing it."""
+    for run in range(ESCAPE_RUNS):
+        started = time.monotonic()
+        game = s.start_game()
+        s.wait_game_window(game)  # the welcome is on its way: a cue cut off at once is hard to hear
+        if run % 2:
+            s.wait_cue("1.wav", after=started, timeout=15, ended=True, program=game)
+            for _ in range(run % 4 + 1):
+                s.press("Up")
+        s.press("Escape")
+        s.expect_exit(game, 0, 5, f"exit status after Escape, run {run + 1} of {ESCAPE_RUNS}")
+    s.notes.append(f"Escape ended the game with status 0 in {ESCAPE_RUNS} runs of {ESCAPE_RUNS}")
+
+
 # --- failures ------------------------------------------------------------------------------------
 
 def missing_number_cue(s: Session):
@@ -310,6 +330,14 @@ def no_sound_server(s: Session):
     maps = s.watch_window_maps()
     game = s.start_game(sound_reachable=False)
     s.wait_stderr_line(game, f"{GAME_TITLE}: Sound driver error.")
+
+    def reason():  # the line after the report: the driver and SDL's own reason
+        lines = game.stderr().splitlines()
+        after_report = lines[lines.index(f"{GAME_TITLE}: Sound driver error.") + 1:]
+        return after_report and after_report[0]
+    why = wait_until(reason, s.scaled(5), "a line after the report", explain=game.stderr)
+    expect_true(why.startswith(f"{GAME_TITLE}: SDL's ") and " audio driver" in why,
+                f"the line after the report names no driver: {why!r}")
     box = s.wait_message_box(game)
     s.dismiss_message_box(box)
     s.expect_exit(game, 1, 10, "exit status")
@@ -582,6 +610,7 @@ SCENARIOS = {
     "quick_presses_cut_cues": Scenario(quick_presses_cut_cues),
     "held_up_steps_to_ten": Scenario(held_up_steps_to_ten),
     "escape_during_waited_cue": Scenario(escape_during_waited_cue),
+    "escape_status_every_time": Scenario(escape_status_every_time),
     "missing_number_cue": Scenario(missing_number_cue),
     "missing_hint_cue": Scenario(missing_hint_cue),
     "no_sound_server": Scenario(no_sound_server, sound_server=False),
