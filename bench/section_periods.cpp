@@ -50,7 +50,7 @@ int RunPeriods(BenchApp&) {
     std::fprintf(stderr, "periods: SDL_InitSubSystem(SDL_INIT_AUDIO): %s\n", SDL_GetError());
     return 1;
   }
-  static const int kPeriods[] = {128, 192, 256, 512, 1024};  // frames at kDeviceRate
+  static const int kPeriods[] = {128, 192, 256, platform::kDevicePeriodFrames, 512, 1024};  // at kDeviceRate
   const int rate = platform::DeviceRateFor(nullptr);
   for (int period : kPeriods) {
     const bool games = period == platform::kDevicePeriodFrames;

@@ -4,6 +4,7 @@ server, and checks what was heard and how the program ended."""
 import os
 import signal
 import statistics
+import sys
 import time
 from dataclasses import dataclass
 from typing import Callable
@@ -431,6 +432,25 @@ def sink_unloaded_during_number(s: Session):
     device_lost_during_number(s, s.sound.unload_sink)
 
 
+BUSY_PROCESSES = 4
+
+
+def whole_game_on_a_loaded_machine(s: Session):
+    """Four processes keep four cores busy while a whole game is played and left with the
+    farewell: the watch over the device never takes the load for a lost device, so the game
+    ends as the player chose, status 0."""
+    for _ in range(BUSY_PROCESSES):
+        s.processes.start("busy", [sys.executable, "-c", "while True: pass"])
+    game = start_game_and_wait(s)
+    select(s, game, 1, 4)
+    play_out(s, game)
+    down = s.press("Down", expect="no.wav")
+    s.wait_cue("no.wav", after=down, ended=True, program=game)
+    confirm = s.press("Return", expect="thanks.wav")
+    s.wait_cue("thanks.wav", after=confirm, timeout=8, program=game)
+    s.expect_exit(game, 0, 10, "exit status after the farewell on a loaded machine")
+
+
 # --- signals -------------------------------------------------------------------------------------
 
 SIGNAL_BOUND = 1.0  # an end signal ends the game within this, whatever it is doing
@@ -619,6 +639,7 @@ SCENARIOS = {
     "sink_unloaded_stand_in_left": Scenario(sink_unloaded_stand_in_left),
     "sound_server_killed_during_number": Scenario(sound_server_killed_during_number),
     "sink_unloaded_during_number": Scenario(sink_unloaded_during_number),
+    "whole_game_on_a_loaded_machine": Scenario(whole_game_on_a_loaded_machine),
     "signals_during_welcome": Scenario(signals_during_welcome),
     "signals_during_number": Scenario(signals_during_number),
     "signals_during_question": Scenario(signals_during_question),
