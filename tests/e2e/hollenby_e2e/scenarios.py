@@ -390,12 +390,13 @@ def device_lost(s: Session, lose, during: str, bound: float | None = None):
 
 def device_lost_during_number(s: Session, lose):
     """Loses the sound device as a number's cue, which nothing waits for, starts: the game is
-    idle in its event loop, and still reports the loss within the bound of its watch."""
+    idle in its event loop, and still reports the loss within the bound of its watch. Where the
+    loss is quicker than the key, the cue cannot start: "the sound device is not running"."""
     game = start_game_and_wait(s)
     s.press("Up", expect="2.wav")
     lost = time.monotonic()
     lose()
-    expect_report(s, game, "The sound device was lost.")
+    expect_report(s, game, "sound device")
     expect_true(game.reported_at - lost < s.scaled(UNTOLD_LOSS_BOUND),
                 f"the loss was reported {game.reported_at - lost:.3f} s after it")
     s.notes.append(f"the device loss during a number was reported {1000 * (game.reported_at - lost):.0f} ms after it")
