@@ -292,6 +292,7 @@ def escape_status_every_time(s: Session):
                 s.press("Up")
         s.press("Escape")
         s.expect_exit(game, 0, 5, f"exit status after Escape, run {run + 1} of {ESCAPE_RUNS}")
+        s.heard_after_exit(game)  # the next game's welcome is heard as a cue of its own
     s.notes.append(f"Escape ended the game with status 0 in {ESCAPE_RUNS} runs of {ESCAPE_RUNS}")
 
 
@@ -468,11 +469,14 @@ def expect_signal_ends(s: Session, game, sig: signal.Signals, status: int, momen
     expect_true(took <= s.scaled(SIGNAL_BOUND), f"the game ended {took:.2f} s after {sig.name} {moment}")
     wait_until(lambda: not s.x.windows_named(GAME_TITLE), s.scaled(2), "the game's windows to go with it",
                explain=lambda: f"left on the X server: {s.x.windows_named(GAME_TITLE)}")
+    s.heard_after_exit(game)
     s.notes.append(f"{sig.name} {moment}: ended in {1000 * took:.0f} ms, status {status}")
 
 
 def game_in_welcome(s: Session, pack=None):
-    """Starts one more game in the session; returns it once its welcome is heard."""
+    """Starts one more game in the session; returns it once its welcome is heard. Each game
+    before it must have ended and been heard out (Session.heard_after_exit), so that its welcome
+    is not heard as the last one's going on."""
     started = time.monotonic()
     game = s.start_game(pack)
     s.wait_cue("welcome.wav", after=started, timeout=15, program=game)
@@ -536,6 +540,7 @@ def signals_with_x_server_stopped(s: Session):
         took = game.started.ended_at - sent
         expect_true(took <= s.scaled(SIGNAL_BOUND), f"the game ended {took:.2f} s after {sig.name}")
         expect_equal(game.status, 0, f"exit status after {sig.name}")
+        s.heard_after_exit(game)
         s.notes.append(f"{sig.name} with the X server stopped: ended in {1000 * took:.0f} ms")
 
 
