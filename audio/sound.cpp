@@ -30,7 +30,7 @@ void Sound::InitSound(platform::Window& form) {
   std::string why;
   SoundRoot = platform_.CreateSoundRoot(why);
   if (SoundRoot) SoundDevice = SoundRoot->CreateSoundDevice("", why);
-  if (!SoundDevice) core::Fatal("Sound driver error.");
+  if (!SoundDevice) core::Fatal("Sound driver error.", why);
 
   platform::WindowHandle handle = 0;
   if (!form.GetHandle(handle, why)) core::Fatal("Cannot read the window's handle: " + why);

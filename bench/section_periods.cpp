@@ -1,7 +1,9 @@
 // What the bare SDL device costs at each period, with a callback that only writes silence: the
 // floor under the game's own CPU figure, and the measurement the device period was chosen from.
 // Opened as the game opens its device: at the sound server's rate, each period as long in time
-// as its number of frames at 22,050 Hz; the game's own period is measured longest.
+// as its number of frames at 22,050 Hz; the game's own period is measured longest. At the game's
+// period it also times the gaps between callbacks, which the game's watch over a lost device
+// must never take for one (SdlPlatform::kStallBoundMs and kStartBoundMs).
 #include <SDL.h>
 
 #include <atomic>
@@ -20,10 +22,25 @@ namespace bench {
 namespace {
 
 std::atomic<int> g_callbacks{0};
+// Performance-counter readings, on the audio thread alone but read once the device is closed.
+std::uint64_t g_opened = 0;         // as the device was unpaused
+std::uint64_t g_lastCallback = 0;   // 0 before the first callback
+std::uint64_t g_firstCallback = 0;  // after g_opened
+std::uint64_t g_secondGap = 0;      // from the first callback to the second
+std::uint64_t g_longestGap = 0;     // between any two later callbacks
 
 void SDLCALL Silence(void*, Uint8* stream, int len) {
   std::memset(stream, 0, static_cast<std::size_t>(len));
+  const std::uint64_t now = Now();
   ++g_callbacks;
+  if (g_lastCallback == 0) {
+    g_firstCallback = now - g_opened;
+  } else if (g_secondGap == 0) {
+    g_secondGap = now - g_lastCallback;
+  } else if (now - g_lastCallback > g_longestGap) {
+    g_longestGap = now - g_lastCallback;
+  }
+  g_lastCallback = now;
 }
 
 }  // namespace
@@ -33,7 +50,7 @@ int RunPeriods(BenchApp&) {
     std::fprintf(stderr, "periods: SDL_InitSubSystem(SDL_INIT_AUDIO): %s\n", SDL_GetError());
     return 1;
   }
-  static const int kPeriods[] = {128, 192, 256, 512, 1024};  // frames at kDeviceRate
+  static const int kPeriods[] = {128, 192, 256, platform::kDevicePeriodFrames, 512, 1024};  // at kDeviceRate
   const int rate = platform::DeviceRateFor(nullptr);
   for (int period : kPeriods) {
     const bool games = period == platform::kDevicePeriodFrames;
@@ -48,6 +65,8 @@ int RunPeriods(BenchApp&) {
       std::fprintf(stderr, "periods: SDL_OpenAudioDevice: %s\n", SDL_GetError());
       return 1;
     }
+    g_opened = Now();
+    g_lastCallback = g_firstCallback = g_secondGap = g_longestGap = 0;
     SDL_PauseAudioDevice(device, 0);
     SDL_Delay(2500);  // past the sound server's slow start
     const int callbacksBefore = g_callbacks;
@@ -64,6 +83,15 @@ int RunPeriods(BenchApp&) {
                   have.freq, 1000.0 * have.samples / have.freq, games ? ", the game's period" : "");
     std::snprintf(count, sizeof count, "%d callbacks", callbacks);
     PrintValue(figure, count, 100.0 * cpu / wall, "%", 2, "(the floor at this period)", "");
+    if (games) {
+      const double first = Ms(0, g_firstCallback), second = Ms(0, g_secondGap), longest = Ms(0, g_longestGap);
+      PrintValue("Game's period: unpaused to first callback", "", first, "ms", 1,
+                 "< 5000 ms (the start bound)", Verdict(first < 5000));
+      PrintValue("Game's period: first callback to second", "", second, "ms", 1,
+                 "< 5000 ms (the start bound)", Verdict(second < 5000));
+      PrintValue("Game's period: longest gap between later callbacks", count, longest, "ms", 1,
+                 "< 1000 ms (the stall bound)", Verdict(longest < 1000));
+    }
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return 0;

@@ -11,11 +11,14 @@ namespace core {
 struct ProgramEnd {
   int status = 0;
   std::string report;  // what went wrong, for the player; empty on a normal end
+  std::string detail;  // why, for whoever reads standard error; may be empty
 };
 
-[[noreturn]] inline void EndProgram(int status) { throw ProgramEnd{status, {}}; }
+[[noreturn]] inline void EndProgram(int status) { throw ProgramEnd{status, {}, {}}; }
 
 // The one way a failure ends the program: the report is shown once the stack has unwound.
-[[noreturn]] inline void Fatal(std::string report) { throw ProgramEnd{1, std::move(report)}; }
+[[noreturn]] inline void Fatal(std::string report, std::string detail = {}) {
+  throw ProgramEnd{1, std::move(report), std::move(detail)};
+}
 
 }  // namespace core

@@ -105,8 +105,9 @@ class Platform {
   [[nodiscard]] virtual std::unique_ptr<SoundRoot> CreateSoundRoot(std::string& why) = 0;
 
   // A modal box with an OK button and no icon; the text also goes to standard error, so that
-  // it reaches a person where no box can be shown.
-  virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
+  // it reaches a person where no box can be shown. A detail, when there is one, goes to standard
+  // error alone, on a line of its own after the text.
+  virtual void ShowMessage(const std::string& title, const std::string& text, const std::string& detail) = 0;
 
   // Handles every pending event, sleeping until at least one has arrived. The end of a cue is
   // an event too, so a wait for a cue never sleeps past it.

@@ -2,6 +2,7 @@
 // report of a failure, shown, printed and spoken.
 #include "platform/sdl_platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -9,7 +10,6 @@
 #include "platform/key_codes.h"
 #include "report/report_box.h"
 #include "report/report_speech.h"
-#include "sound_device/device_format.h"
 #include "sound_device/mixer.h"
 #include "sound_device/sdl_audio.h"
 
@@ -19,10 +19,23 @@ namespace {
 
 std::string Failed(const char* call) { return std::string(call) + ": " + SDL_GetError(); }
 
+// The name SDL gives the sink that PipeWire and PulseAudio make when no real output is left.
+constexpr const char* kStandInSink = "Dummy Output";
+
 class SdlWindow final : public Window {
  public:
   explicit SdlWindow(SDL_Window* window) : window_(window) {}
+  // Goes after the sound device and its threads (the game's shutdown closes the device first).
   ~SdlWindow() override {
+    // An event that arrives while SDL sleeps in its event wait (a key, a device's coming or
+    // going) makes SDL 2.26 send a wake-up to this window over a second X connection. Were the
+    // window destroyed before the X server took that request, the request would fail (BadWindow)
+    // and Xlib would end the program with status 1. Events handled, one round trip over the
+    // window's own connection (reading a root window property) lets the server take every request
+    // sent before it.
+    SDL_PumpEvents();
+    SDL_Rect usable;
+    (void)SDL_GetDisplayUsableBounds(0, &usable);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -56,16 +69,35 @@ class SdlWindow final : public Window {
   SDL_Window* window_;
 };
 
+// Where the output the game plays on goes away, PipeWire and PulseAudio (with module-always-sink,
+// as desktops load it) move its stream to a stand-in sink that plays nowhere, and SDL opened on
+// the default output tells nothing of it: only that some output went, and what is left.
+bool RealOutputLeft() {
+  const int count = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < count; ++i) {
+    const char* name = SDL_GetAudioDeviceName(i, 0);
+    if (name == nullptr || std::strcmp(name, kStandInSink) != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<SdlPlatform> SdlPlatform::Create(std::string& why) {
   // On Windows SDL expects its own SDL_main to run first; our main is an ordinary one.
   SDL_SetMainReady();
+#ifndef _WIN32
+  // SDL's handlers only queue a quit for an event loop that may not be running (EndSignals).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+#endif
   if (SDL_Init(SDL_INIT_EVENTS) != 0) {
     why = Failed("SDL_Init");
     return nullptr;
   }
   std::unique_ptr<SdlPlatform> platform(new SdlPlatform());
+#ifndef _WIN32
+  if (!platform->endSignals_.Start(why)) return nullptr;
+#endif
   platform->cueEndedEvent_ = SDL_RegisterEvents(1);
   if (platform->cueEndedEvent_ == static_cast<Uint32>(-1)) {
     why = Failed("SDL_RegisterEvents");
@@ -107,8 +139,12 @@ std::unique_ptr<SoundRoot> SdlPlatform::CreateSoundRoot(std::string& why) {
   return CreateSdlSoundRoot(*this, why);
 }
 
-void SdlPlatform::ShowMessage(const std::string& title, const std::string& text) {
+void SdlPlatform::ShowMessage(const std::string& title, const std::string& text, const std::string& detail) {
+#ifndef _WIN32
+  EndSignals::FailureBeingReported();
+#endif
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  if (!detail.empty()) std::fprintf(stderr, "%s: %s\n", title.c_str(), detail.c_str());
   std::fflush(stderr);
   SpokenReport spoken(title, text);  // heard while the box comes up
   if (ShowReportBox(title, text) == BoxEnd::kBySignal) spoken.Abandon();
@@ -119,8 +155,8 @@ void SdlPlatform::Dispatch(const SDL_Event& event, EventSink& sink) {
     case SDL_KEYDOWN: sink.KeyDown(VirtualKeyFor(event.key.keysym.sym)); break;
     case SDL_QUIT: sink.CloseRequested(); break;
     case SDL_AUDIODEVICEREMOVED:
-      if (event.adevice.iscapture == 0 && sound_ != nullptr && event.adevice.which == sound_->DeviceId())
-        sink.SoundDeviceLost();
+      if (event.adevice.iscapture != 0 || sound_ == nullptr) break;
+      if (event.adevice.which == sound_->DeviceId() || !RealOutputLeft()) sink.SoundDeviceLost();
       break;
     default: break;  // the end of a cue only wakes the wait; everything else is of no interest
   }
@@ -131,37 +167,58 @@ void SdlPlatform::DispatchPending(EventSink& sink) {
   while (SDL_PollEvent(&event) == 1) Dispatch(event, sink);
 }
 
+SdlPlatform::DeviceLook SdlPlatform::LookAtDevice(bool forAWait) {
+  DeviceLook look;
+  if (sound_ == nullptr) return look;
+  SDL_LockAudioDevice(sound_->DeviceId());
+  Mixer& mixer = sound_->DeviceMixer();
+  look.periodMs = sound_->PeriodMilliseconds();
+  look.left = mixer.MillisecondsLeft();
+  look.stalled = mixer.MillisecondsWithoutProgress();
+  look.settled = mixer.DeviceSettled();
+  look.ended = mixer.CueEndedSignal();
+  // The callback is held off, so a post still pending is from a cue that is over.
+  if (forAWait && look.ended != nullptr && look.left >= 0) {
+    while (SDL_SemTryWait(look.ended) == 0) {
+    }
+  }
+  SDL_UnlockAudioDevice(sound_->DeviceId());
+  return look;
+}
+
+void SdlPlatform::WatchProgress(const DeviceLook& look, EventSink& sink) {
+  const Uint64 now = SDL_GetTicks64();
+  // While the game itself was not running (stopped, suspended, starved of the processor) the
+  // device may not have been either: that stretch is no sign of a lost device.
+  if (now - lastLookAt_ > static_cast<Uint64>(kLookMs) * 2) watchedSince_ = now;
+  lastLookAt_ = now;
+  if (look.stalled < 0) return;
+  const auto watched = std::min(look.stalled, static_cast<std::int64_t>(now - watchedSince_));
+  if (watched > (look.settled ? kStallBoundMs : kStartBoundMs)) sink.SoundDeviceLost();
+}
+
 bool SdlPlatform::ProcessEvents(EventSink& sink, std::string&) {
   // The mixer posts an event at the end of the cue, so this sleeps until then or until a key.
   // The timeout is only a safety net, should that event be lost to a full queue.
   constexpr int kSafetyMs = 50;
+  const DeviceLook look = LookAtDevice(true);
+  WatchProgress(look, sink);
   // Frames go out a period at a time, ahead of playing: within the final stretch, the callback
   // that hands over a cue's last sample is near. The event wait aims a little short of it, so
   // that it never turns into a string of tiny timeouts while the count of frames left stands.
-  constexpr int kPeriodMs = kDevicePeriodFrames * 1000 / kDeviceRate + 1;
-  constexpr int kFinalStretchMs = 3 * kPeriodMs;
-  int left = -1;
-  SDL_sem* ended = nullptr;
-  if (sound_ != nullptr) {
-    SDL_LockAudioDevice(sound_->DeviceId());
-    left = sound_->DeviceMixer().MillisecondsLeft();
-    ended = sound_->DeviceMixer().CueEndedSignal();
-    // The callback is held off, so a post still pending is from a cue that is over.
-    if (ended != nullptr && left >= 0) {
-      while (SDL_SemTryWait(ended) == 0) {
-      }
-    }
-    SDL_UnlockAudioDevice(sound_->DeviceId());
-  }
-  if (ended != nullptr && left >= 0 && left <= kFinalStretchMs) {
+  const int finalStretchMs = 3 * look.periodMs;
+  if (look.ended != nullptr && look.left >= 0 && look.left <= finalStretchMs) {
     // The end is near: sleep on the callback's own signal, which wakes this thread directly
     // rather than through the window system; what arrived meanwhile is handled right after.
-    SDL_SemWaitTimeout(ended, static_cast<Uint32>(left + kSafetyMs));
+    SDL_SemWaitTimeout(look.ended, static_cast<Uint32>(look.left + kSafetyMs));
     DispatchPending(sink);
     return true;
   }
   int timeout = kSafetyMs;
-  if (left >= 0) timeout = ended != nullptr ? left - 2 * kPeriodMs : left + kSafetyMs;
+  if (look.left >= 0) {
+    timeout = look.ended != nullptr ? look.left - 2 * look.periodMs : look.left + kSafetyMs;
+    timeout = std::min(timeout, kLookMs);  // the device's progress is looked at again by then
+  }
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, timeout) == 1) Dispatch(event, sink);
   DispatchPending(sink);
@@ -170,11 +227,18 @@ bool SdlPlatform::ProcessEvents(EventSink& sink, std::string&) {
 
 bool SdlPlatform::WaitForInput(EventSink& sink, std::string& why) {
   SDL_Event event;
-  if (SDL_WaitEvent(&event) != 1) {
-    why = Failed("SDL_WaitEvent");
-    return false;
+  const DeviceLook look = LookAtDevice(false);
+  WatchProgress(look, sink);
+  if (look.stalled >= 0) {
+    // A cue that nothing waits for is sounding: the device's progress is looked at while it does.
+    if (SDL_WaitEventTimeout(&event, kLookMs) == 1) Dispatch(event, sink);
+  } else {
+    if (SDL_WaitEvent(&event) != 1) {
+      why = Failed("SDL_WaitEvent");
+      return false;
+    }
+    Dispatch(event, sink);
   }
-  Dispatch(event, sink);
   DispatchPending(sink);
   return true;
 }

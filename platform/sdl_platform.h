@@ -7,9 +7,13 @@
 #include <string>
 
 #include "platform/platform.h"
+#ifndef _WIN32
+#include "platform/end_signals.h"
+#endif
 #include "sound_device/sdl_audio.h"
 
 union SDL_Event;
+struct SDL_semaphore;
 
 namespace platform {
 
@@ -23,7 +27,7 @@ class SdlPlatform final : public Platform, private SoundRegistry {
 
   std::unique_ptr<Window> CreateMainWindow(const WindowSpec& spec, std::string& why) override;
   std::unique_ptr<SoundRoot> CreateSoundRoot(std::string& why) override;
-  void ShowMessage(const std::string& title, const std::string& text) override;
+  void ShowMessage(const std::string& title, const std::string& text, const std::string& detail) override;
   bool ProcessEvents(EventSink& sink, std::string& why) override;
   bool WaitForInput(EventSink& sink, std::string& why) override;
 
@@ -31,9 +35,24 @@ class SdlPlatform final : public Platform, private SoundRegistry {
   void SetDiagnostics(Diagnostics* diagnostics) { diagnostics_ = diagnostics; }
 
  private:
+  // What a wait needs to know of the open device, read with it locked.
+  struct DeviceLook {
+    int periodMs = 0;
+    int left = -1;                   // Mixer::MillisecondsLeft
+    std::int64_t stalled = -1;       // Mixer::MillisecondsWithoutProgress
+    bool settled = false;            // Mixer::DeviceSettled
+    SDL_semaphore* ended = nullptr;  // Mixer::CueEndedSignal
+  };
+
   SdlPlatform() = default;
   void Dispatch(const SDL_Event& event, EventSink& sink);
   void DispatchPending(EventSink& sink);
+  // forAWait: the cue-ended signal is about to be waited on, so stale posts are taken off it.
+  DeviceLook LookAtDevice(bool forAWait);
+  // A sounding cue that the device has taken nothing of for longer than the bound is on a lost
+  // device: SDL's pipewire driver tells nothing when the server dies or the sink goes, its
+  // callbacks just stop. Ends the program through sink.SoundDeviceLost().
+  void WatchProgress(const DeviceLook& look, EventSink& sink);
 
   // SoundRegistry
   void SoundOpened(OpenSound& sound) override { sound_ = &sound; }
@@ -43,9 +62,21 @@ class SdlPlatform final : public Platform, private SoundRegistry {
   std::uint32_t CueEndedEvent() const override { return cueEndedEvent_; }
   Diagnostics* DiagnosticsOrNull() const override { return diagnostics_; }
 
-  OpenSound* sound_ = nullptr;  // the open output device; null while none is
+  // Chosen from the longest gaps between callbacks on a loaded machine (BENCHMARKS.md); before
+  // the device has settled, SDL's pulseaudio driver takes its second period only once the
+  // stream has started, which takes a fresh stream far longer.
+  static constexpr std::int64_t kStallBoundMs = 1000;
+  static constexpr std::int64_t kStartBoundMs = 5000;
+  static constexpr int kLookMs = 250;  // how long a wait sleeps, at most, while a cue sounds
+
+  OpenSound* sound_ = nullptr;      // the open output device; null while none is
+  std::uint64_t lastLookAt_ = 0;    // SDL_GetTicks64() at the last look at the device
+  std::uint64_t watchedSince_ = 0;  // since when the game has looked without a gap
   std::uint32_t cueEndedEvent_ = 0;
   Diagnostics* diagnostics_ = nullptr;
+#ifndef _WIN32
+  EndSignals endSignals_;  // ends after SDL, so that a signal still ends a stuck SDL_Quit
+#endif
 };
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // The report box on Linux and other POSIX systems. It runs in a child process that leads a
-// process group of its own, so that SIGTERM or SIGINT to the game ends the box with everything
+// process group of its own, so that SIGTERM, SIGINT or SIGHUP to the game ends the box with everything
 // it started (SDL's box forks once more for its window), and no box outlives the game.
 #include <SDL.h>
 #include <signal.h>
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "report/report_box.h"
@@ -24,41 +25,40 @@ namespace {
 constexpr int kNoBox = 2;  // a box child's status when it could not show its box
 
 // Shared with the signal handler, which may run on any thread: lock-free atomics.
-std::atomic<bool> g_ended{false};  // SIGTERM or SIGINT came while the box was due
+std::atomic<bool> g_ended{false};  // an end signal came while the box was due
 std::atomic<pid_t> g_boxGroup{0};  // the box's process group while it is up
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 void EndBox(int) {
   g_ended = true;
-  const pid_t group = g_boxGroup;
-  if (group > 0) ::kill(-group, SIGKILL);
+  EndReportBoxNow();
 }
 
-// Our handlers while the box is due, in place of SDL's, which only queue a quit event that
-// nothing reads while the box is up.
+// Our handlers while the box is due, in place of the program's, which ask an event loop that
+// does not run while the box is up.
 class EndSignalsEndTheBox {
  public:
   EndSignalsEndTheBox() {
     struct sigaction action {};
     action.sa_handler = EndBox;
     sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGTERM);
-    sigaddset(&action.sa_mask, SIGINT);
+    for (const int signal : kEndSignals) sigaddset(&action.sa_mask, signal);
     action.sa_flags = 0;  // no SA_RESTART: the wait for the box wakes at once
-    ::sigaction(SIGTERM, &action, &term_);
-    ::sigaction(SIGINT, &action, &interrupt_);
     g_ended = false;
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+      ::sigaction(kEndSignals[i], &action, &earlier_[i]);
   }
   ~EndSignalsEndTheBox() {
-    ::sigaction(SIGTERM, &term_, nullptr);
-    ::sigaction(SIGINT, &interrupt_, nullptr);
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+      ::sigaction(kEndSignals[i], &earlier_[i], nullptr);
   }
   EndSignalsEndTheBox(const EndSignalsEndTheBox&) = delete;
   EndSignalsEndTheBox& operator=(const EndSignalsEndTheBox&) = delete;
 
  private:
-  struct sigaction term_ {};
-  struct sigaction interrupt_ {};
+  struct sigaction earlier_[std::size(kEndSignals)]{};
 };
 
 // Runs body in a child that leads a group of its own and waits for the child's end; returns
@@ -68,8 +68,7 @@ int RunInOwnGroup(Body body) {
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child == 0) {
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
+    for (const int signal : kEndSignals) ::signal(signal, SIG_DFL);
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // should the game itself be killed outright
     if (::getppid() != parent) ::_exit(kNoBox);
@@ -104,13 +103,18 @@ bool Set(const char* variable) {
   return value != nullptr && value[0] != '\0';
 }
 
-// A quit that SDL's handler queued for a signal in the moments before the box came up.
+// A quit asked for, by a signal or the window manager, in the moments before the box came up.
 bool EndAlreadyAskedFor() {
   SDL_PumpEvents();
   return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
 }
 
 }  // namespace
+
+void EndReportBoxNow() {
+  const pid_t group = g_boxGroup;
+  if (group > 0) ::kill(-group, SIGKILL);
+}
 
 BoxEnd ShowReportBox(const std::string& title, const std::string& text) {
   const EndSignalsEndTheBox handlers;

@@ -18,7 +18,7 @@ int RunHollenby(platform::Platform& platform, game::RandomSource& random) {
     // The form is gone by now: the device is closed, so the report is shown in silence.
     end = std::move(ended);
   }
-  if (!end.report.empty()) platform.ShowMessage(kProgramTitle, end.report);
+  if (!end.report.empty()) platform.ShowMessage(kProgramTitle, end.report, end.detail);
   return end.status;
 }
 

@@ -74,7 +74,10 @@ bool StartAudioDriver(std::string& why) {
     if (started) return true;
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    why = std::string("SDL_InitSubSystem(SDL_INIT_AUDIO): ") + SDL_GetError();
+    const char* named = NonEmpty(SDL_GetHint(SDL_HINT_AUDIODRIVER));
+    why = (named != nullptr ? std::string("SDL's ") + named + " audio driver did not start: "
+                            : std::string("none of SDL's audio drivers started: ")) +
+          SDL_GetError();
     return false;
   }
   return true;

@@ -23,7 +23,8 @@ std::string PipeWireSocketPath(const EnvironmentLookup& environment);
 bool PipeWireRunning(const EnvironmentLookup& environment);
 
 // Starts SDL's audio subsystem on the driver chosen as above; should SDL's pipewire driver fail
-// to start, SDL's own order is tried. False with SDL's reason when no driver starts.
+// to start, SDL's own order is tried. False with SDL's reason, as the player may read it, when no
+// driver starts.
 bool StartAudioDriver(std::string& why);
 
 }  // namespace platform

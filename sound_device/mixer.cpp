@@ -24,6 +24,8 @@ Mixer::~Mixer() {
 }
 
 void Mixer::Fill(std::int16_t* out, std::size_t samples) {
+  lastCallbackAt_ = SDL_GetTicks64();
+  if (callbacks_ < 2) ++callbacks_;
   std::memset(out, 0, samples * sizeof *out);
   Voice* voice = current_;
   if (voice == nullptr || !voice->playing) return;
@@ -58,6 +60,7 @@ void Mixer::Start(Voice& voice) {
   voice.playing = !voice.samples.empty();
   ranOut_ = false;
   current_ = voice.playing ? &voice : nullptr;
+  startedAt_ = SDL_GetTicks64();
 }
 
 void Mixer::Detach(const Voice& voice) {
@@ -72,6 +75,11 @@ int Mixer::MillisecondsLeft() const {
   if (current_ == nullptr) return -1;
   const std::size_t framesLeft = (current_->samples.size() - current_->position) / 2;  // stereo
   return static_cast<int>(framesLeft * 1000 / static_cast<std::size_t>(rate_));
+}
+
+std::int64_t Mixer::MillisecondsWithoutProgress() const {
+  if (current_ == nullptr) return -1;
+  return static_cast<std::int64_t>(SDL_GetTicks64() - std::max(lastCallbackAt_, startedAt_));
 }
 
 std::int64_t Mixer::MillisecondsSinceCueRanOut() const {

@@ -37,6 +37,12 @@ class Mixer {
   int MillisecondsLeft() const;
   // How long ago the last cue ran out on its own, or -1 when it was stopped or still sounds.
   std::int64_t MillisecondsSinceCueRanOut() const;
+  // How long the sounding cue has waited for the device to take more of it: since the later of
+  // the last callback and the cue's start; -1 when no cue sounds.
+  std::int64_t MillisecondsWithoutProgress() const;
+  // Whether the device has called back twice since it opened. A fresh stream may take its first
+  // period at once and its second only after the sound server has settled.
+  bool DeviceSettled() const { return callbacks_ >= 2; }
 
   // Posted by the callback as a cue's last sample goes out, next to the event: a thread blocked
   // on it wakes at once, where the event's wake-up may first travel through the window system.
@@ -52,8 +58,11 @@ class Mixer {
   SDL_sem* cueEndedSignal_;
   Voice* current_ = nullptr;
   Diagnostics* diagnostics_ = nullptr;
-  bool ranOut_ = false;  // the last cue's last sample went out and nothing started since
-  Uint64 ranOutAt_ = 0;  // SDL_GetTicks64() then
+  bool ranOut_ = false;        // the last cue's last sample went out and nothing started since
+  Uint64 ranOutAt_ = 0;        // SDL_GetTicks64() then
+  Uint64 lastCallbackAt_ = 0;  // SDL_GetTicks64() at the latest callback
+  Uint64 startedAt_ = 0;       // SDL_GetTicks64() as the current cue started
+  int callbacks_ = 0;          // counted up to two
 };
 
 }  // namespace platform

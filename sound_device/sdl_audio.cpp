@@ -133,6 +133,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
   SdlSoundDevice& operator=(const SdlSoundDevice&) = delete;
 
   std::uint32_t DeviceId() const override { return device_; }
+  int PeriodMilliseconds() const override { return (spec_.samples * 1000 + spec_.freq - 1) / spec_.freq; }
   Mixer& DeviceMixer() override { return *mixer_; }
   int Rate() const { return spec_.freq; }
 
@@ -213,7 +214,9 @@ class SdlSoundRoot final : public SoundRoot {
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, 0, &want, &have, allowedChanges);
     if (device == 0) {
-      why = std::string("SDL_OpenAudioDevice: ") + SDL_GetError();
+      const char* driver = SDL_GetCurrentAudioDriver();
+      why = std::string("SDL's ") + (driver != nullptr ? driver : "unknown") +
+            " audio driver: SDL_OpenAudioDevice: " + SDL_GetError();
       return nullptr;
     }
     return std::make_unique<SdlSoundDevice>(registry_, device, have, std::move(mixer));

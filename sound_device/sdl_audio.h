@@ -11,11 +11,12 @@ namespace platform {
 class Diagnostics;
 class Mixer;
 
-// The open output device as the event loop sees it: SDL's id of it, and its mixer, which the
-// device owns and which is read with the device locked.
+// The open output device as the event loop sees it: SDL's id of it, its period as it was
+// opened, and its mixer, which the device owns and which is read with the device locked.
 class OpenSound {
  public:
   virtual std::uint32_t DeviceId() const = 0;
+  virtual int PeriodMilliseconds() const = 0;  // rounded up
   virtual Mixer& DeviceMixer() = 0;
 
  protected:

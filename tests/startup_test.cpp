@@ -86,17 +86,19 @@ struct StartupFailure {
   const char* name;
   Failing operation;
   const char* message;
+  const char* detail;  // for standard error alone
 };
 
-// All of these come before the window is shown and before any cue.
+// All of these come before the window is shown and before any cue. The sound driver error
+// keeps the reason the platform gave, beside the fixed message.
 const StartupFailure kStartupFailures[] = {
-    {"no audio subsystem", Failing::kSoundRoot, "Hollenby: Sound driver error."},
-    {"no sound device", Failing::kSoundDevice, "Hollenby: Sound driver error."},
-    {"no window handle", Failing::kWindowHandle, "Hollenby: Cannot read the window's handle: no handle"},
+    {"no audio subsystem", Failing::kSoundRoot, "Hollenby: Sound driver error.", "no audio"},
+    {"no sound device", Failing::kSoundDevice, "Hollenby: Sound driver error.", "no device"},
+    {"no window handle", Failing::kWindowHandle, "Hollenby: Cannot read the window's handle: no handle", ""},
     {"cooperative level", Failing::kCooperativeLevel,
-     "Hollenby: Cannot set the sound device's cooperative level: level refused"},
-    {"window not shown", Failing::kShowWindow, "Hollenby: Cannot show the window: show refused"},
-    {"no window", Failing::kCreateWindow, "Hollenby: Cannot create the window: no window"},
+     "Hollenby: Cannot set the sound device's cooperative level: level refused", ""},
+    {"window not shown", Failing::kShowWindow, "Hollenby: Cannot show the window: show refused", ""},
+    {"no window", Failing::kCreateWindow, "Hollenby: Cannot create the window: no window", ""},
 };
 
 TEST(Startup, EveryFailureIsReportedOnceAndEndsWithStatusOne) {
@@ -111,6 +113,7 @@ TEST(Startup, EveryFailureIsReportedOnceAndEndsWithStatusOne) {
     ASSERT_TRUE(outcome.status);
     EXPECT_EQ(*outcome.status, 1);
     EXPECT_EQ(platform.Messages(), (Cues{failure.message}));
+    EXPECT_EQ(platform.Details(), (Cues{failure.detail}));
     EXPECT_FALSE(platform.WindowShown());
     EXPECT_TRUE(platform.Timeline().empty());
     EXPECT_FALSE(platform.DeviceOpen());

@@ -196,8 +196,9 @@ std::unique_ptr<platform::SoundRoot> FakePlatform::CreateSoundRoot(std::string& 
   return std::make_unique<FakeRoot>(*this);
 }
 
-void FakePlatform::ShowMessage(const std::string& title, const std::string& text) {
+void FakePlatform::ShowMessage(const std::string& title, const std::string& text, const std::string& detail) {
   messages_.push_back(title + ": " + text);
+  details_.push_back(detail);
 }
 
 bool FakePlatform::ProcessEvents(platform::EventSink& sink, std::string& why) {

@@ -68,6 +68,7 @@ class FakePlatform final : public platform::Platform {
   const std::vector<Heard>& Timeline() const { return timeline_; }
   std::vector<std::string> CuesHeard() const;
   const std::vector<std::string>& Messages() const { return messages_; }
+  const std::vector<std::string>& Details() const { return details_; }
   bool WindowCreated() const { return windowCreated_; }
   bool WindowShown() const { return windowShown_; }
   bool WindowAlive() const { return windowAlive_; }
@@ -79,7 +80,7 @@ class FakePlatform final : public platform::Platform {
   std::unique_ptr<platform::Window> CreateMainWindow(const platform::WindowSpec& spec,
                                                      std::string& why) override;
   std::unique_ptr<platform::SoundRoot> CreateSoundRoot(std::string& why) override;
-  void ShowMessage(const std::string& title, const std::string& text) override;
+  void ShowMessage(const std::string& title, const std::string& text, const std::string& detail) override;
   bool ProcessEvents(platform::EventSink& sink, std::string& why) override;
   bool WaitForInput(platform::EventSink& sink, std::string& why) override;
 
@@ -115,6 +116,7 @@ class FakePlatform final : public platform::Platform {
   std::deque<core::KeyCode> idleKeys_;
   std::vector<Heard> timeline_;
   std::vector<std::string> messages_;
+  std::vector<std::string> details_;
   platform::WindowSpec windowSpec_;
   int sounding_ = -1;
   Millis soundingEnd_ = 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The report of a failure as a player who cannot see meets it, through the real program on a
 private desktop: spoken by speech-dispatcher, shown in a box the screen reader reads, closed
-from the keyboard, ended by SIGTERM and SIGINT, and never held up by speech-dispatcher.
+from the keyboard, ended by SIGTERM, SIGINT and SIGHUP, and never held up by speech-dispatcher.
 
     report_check.py --game build/hollenby --show-report build/tests/report/show_report CASE
                                                    one check; status 0 when it holds
@@ -29,7 +29,7 @@ from report.speech import ABSENT, FROZEN, RUNNING, STATES, STOPPED, STUCK, Speec
 
 BOX_TIMEOUT = 30.0     # for a box to come up on a busy machine
 END_TIMEOUT = 10.0     # for the game to end once its box is closed
-SIGNAL_BOUND = 1.0     # SIGTERM or SIGINT ends the game within this
+SIGNAL_BOUND = 1.0     # SIGTERM, SIGINT or SIGHUP ends the game within this
 SPEECH_BOUND = 1.0     # the game's own bound on handing its report to speech-dispatcher
 PROMPT = 0.5           # "at once": from the report to the end, with no box to close
 
@@ -249,7 +249,7 @@ def key_closes_sdl_box(key: str) -> Check:
 
 
 def signal_ends_box(box: str, sig: signal.Signals) -> Check:
-    """SIGTERM or SIGINT while the box is up ends the game within a second, and the box with it."""
+    """SIGTERM, SIGINT or SIGHUP while the box is up ends the game within a second, and the box with it."""
     def run(d: Desktop, programs: Programs):
         speech = Speech(d, RUNNING)
         game = start_failing(d, programs.game, FAILURES["no_device"], zenity=box == "zenity",
@@ -376,7 +376,7 @@ for _key in ("space", "Escape"):  # Return: every check of the table above
 for _key in ("Return", "Escape"):
     CHECKS[f"sdl_box.closed_by_{_key}"] = key_closes_sdl_box(_key)
 for _box in ("zenity", "sdl"):
-    for _sig in (signal.SIGTERM, signal.SIGINT):
+    for _sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         CHECKS[f"signal.{_sig.name}_during_{_box}_box"] = signal_ends_box(_box, _sig)
 for _state in STATES:
     CHECKS[f"speech.{_state}"] = speech_state(_state)

@@ -15,6 +15,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "show_report: %s\n", why.c_str());
     return 2;
   }
-  platform->ShowMessage(argv[1], argv[2]);
+  platform->ShowMessage(argv[1], argv[2], "");
   return 1;  // as the game after a report
 }

@@ -1,10 +1,11 @@
-// The sound device going away: only the removal of our own output device counts, and it ends
-// the game through the one fatal report with status 1.
+// The sound device going away: the removal of our own output device, or a device that stops
+// taking samples while a cue sounds, ends the game through the one fatal report with status 1.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "core/program_end.h"
@@ -31,6 +32,8 @@ class DeviceLossTest : public ::testing::Test {
     ASSERT_TRUE(fixtures::WriteFile(dir_ / "welcome.wav", fixtures::Wav(spec)));
     spec.seconds = 0.05;
     ASSERT_TRUE(fixtures::WriteFile(dir_ / "short.wav", fixtures::Wav(spec)));
+    spec.seconds = 4.0;
+    ASSERT_TRUE(fixtures::WriteFile(dir_ / "long.wav", fixtures::Wav(spec)));
   }
   fixtures::TempDir dir_;
 };
@@ -87,6 +90,57 @@ TEST_F(DeviceLossTest, EndsTheGameDuringTheWelcomeWithStatusOne) {
   ASSERT_EQ(recording.messages.size(), 1u);
   EXPECT_EQ(recording.messages[0], "Hollenby: The sound device was lost.");
   EXPECT_LT(seconds, 1.5);  // ended at the loss, not after the 2 s welcome
+}
+
+// A device that stops taking samples, as SDL's pipewire driver does when its server dies, is
+// paused here behind the game's back: the cue never ends, and no event ever comes. Whether the
+// game waits for the cue or idles while it sounds, the loss is reported once the device has
+// made no progress for a second, not sooner and not at the cue's end.
+TEST_F(DeviceLossTest, ADeviceThatStopsTakingSamplesIsLostAfterASecond) {
+  using Clock = std::chrono::steady_clock;
+  for (const bool waited : {true, false}) {
+    SCOPED_TRACE(waited ? "a waited cue" : "a cue nothing waits for");
+    fixtures::UseHeadlessSdl(dir_ / "out.raw", -1);  // in real time
+    fixtures::WorkingDirectory cwd(dir_.Path());
+    std::filesystem::remove(dir_ / "welcome.wav");  // a silent start-up, at once
+    fixtures::Rig rig;
+    rig.Start();
+    const std::uint32_t device = fixtures::PlayingDeviceId();
+    ASSERT_NE(device, 0u);
+
+    std::atomic<Clock::rep> pausedAt{0};
+    const auto pause = [&] {
+      SDL_PauseAudioDevice(device, 1);
+      pausedAt = Clock::now().time_since_epoch().count();
+    };
+    std::thread pauser;
+    try {
+      if (waited) {
+        rig.Observed().waitingForCue = false;  // set again by the long cue's first event wait
+        pauser = std::thread([&] {
+          const auto bound = Clock::now() + std::chrono::seconds(5);
+          while (!rig.Observed().waitingForCue && Clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          pause();
+          SDL_TLSCleanup();
+        });
+        rig.Form().PlayCue("long.wav", 0, true);
+      } else {
+        rig.Form().PlayCue("long.wav", 0, false);
+        pause();
+        rig.Form().RunEventLoop();
+      }
+      ADD_FAILURE() << "the game went on with a device that took nothing";
+    } catch (const core::ProgramEnd& end) {
+      const auto seconds =
+          std::chrono::duration<double>(Clock::now().time_since_epoch() - Clock::duration(pausedAt)).count();
+      EXPECT_EQ(end.status, 1);
+      EXPECT_EQ(end.report, "The sound device was lost.");
+      EXPECT_GE(seconds, 1.0);
+      EXPECT_LT(seconds, 2.0);  // the 4 s cue would have gone on for longer
+    }
+    if (pauser.joinable()) pauser.join();
+  }
 }
 
 }  // namespace

@@ -83,7 +83,11 @@ TEST_F(SdlGame, AnUnknownAudioDriverIsASoundDriverError) {
   const std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(messages, (Cues{"Hollenby: Sound driver error."}));
-  EXPECT_NE(printed.find("Hollenby: Sound driver error.\n"), std::string::npos) << printed;
+  // The box says no more; standard error adds SDL's own reason, which names the driver.
+  EXPECT_NE(printed.find(
+                "Hollenby: Sound driver error.\nHollenby: SDL's no-such-driver audio driver did not start: "),
+            std::string::npos)
+      << printed;
 }
 
 TEST_F(SdlGame, WithNoDisplayAtAllTheGameEndsInsteadOfWaitingForKeysThatCannotCome) {

@@ -104,9 +104,10 @@ std::unique_ptr<platform::SoundRoot> ObservedPlatform::CreateSoundRoot(std::stri
   return std::make_unique<ObservedRoot>(*this, std::move(root));
 }
 
-void ObservedPlatform::ShowMessage(const std::string& title, const std::string& text) {
+void ObservedPlatform::ShowMessage(const std::string& title, const std::string& text,
+                                   const std::string& detail) {
   messages.push_back(title + ": " + text);
-  if (showMessages_) real_.ShowMessage(title, text);
+  if (showMessages_) real_.ShowMessage(title, text, detail);
 }
 
 bool ObservedPlatform::ProcessEvents(platform::EventSink& sink, std::string& why) {

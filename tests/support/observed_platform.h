@@ -30,7 +30,7 @@ class ObservedPlatform : public platform::Platform {
     return real_.CreateMainWindow(spec, why);
   }
   std::unique_ptr<platform::SoundRoot> CreateSoundRoot(std::string& why) override;
-  void ShowMessage(const std::string& title, const std::string& text) override;
+  void ShowMessage(const std::string& title, const std::string& text, const std::string& detail) override;
   // The game calls this only while it waits for a cue, WaitForInput only while it idles.
   bool ProcessEvents(platform::EventSink& sink, std::string& why) override;
   bool WaitForInput(platform::EventSink& sink, std::string& why) override;

@@ -61,7 +61,7 @@ TEST(WindowsMessageBox, ShowsTheTextWithOneOkButtonThatClosesIt) {
   std::promise<void> closed;
   std::future<void> closedFuture = closed.get_future();
   std::thread shower([&] {
-    platform->ShowMessage(kTitle, kText);
+    platform->ShowMessage(kTitle, kText, "");
     closed.set_value();
   });
 

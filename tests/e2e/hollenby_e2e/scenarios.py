@@ -1,7 +1,10 @@
 """The scenarios: each plays the game as a player would, through the X server and the sound
 server, and checks what was heard and how the program ended."""
 
+import os
+import signal
 import statistics
+import sys
 import time
 from dataclasses import dataclass
 from typing import Callable
@@ -272,6 +275,27 @@ def escape_during_waited_cue(s: Session):
                    f"ended in {1000 * (game.started.ended_at - sent):.0f} ms")
 
 
+ESCAPE_RUNS = 20
+
+
+def escape_status_every_time(s: Session):
+    """Escape ends the game with status 0 every time, run after run: as the welcome starts, and
+    after a few quick numbers; each key makes SDL send its wake-up to the window just as the
+    game may be removing it."""
+    for run in range(ESCAPE_RUNS):
+        started = time.monotonic()
+        game = s.start_game()
+        s.wait_game_window(game)  # the welcome is on its way: a cue cut off at once is hard to hear
+        if run % 2:
+            s.wait_cue("1.wav", after=started, timeout=15, ended=True, program=game)
+            for _ in range(run % 4 + 1):
+                s.press("Up")
+        s.press("Escape")
+        s.expect_exit(game, 0, 5, f"exit status after Escape, run {run + 1} of {ESCAPE_RUNS}")
+        s.heard_after_exit(game)  # the next game's welcome is heard as a cue of its own
+    s.notes.append(f"Escape ended the game with status 0 in {ESCAPE_RUNS} runs of {ESCAPE_RUNS}")
+
+
 # --- failures ------------------------------------------------------------------------------------
 
 def missing_number_cue(s: Session):
@@ -308,6 +332,14 @@ def no_sound_server(s: Session):
     maps = s.watch_window_maps()
     game = s.start_game(sound_reachable=False)
     s.wait_stderr_line(game, f"{GAME_TITLE}: Sound driver error.")
+
+    def reason():  # the line after the report: the driver and SDL's own reason
+        lines = game.stderr().splitlines()
+        after_report = lines[lines.index(f"{GAME_TITLE}: Sound driver error.") + 1:]
+        return after_report and after_report[0]
+    why = wait_until(reason, s.scaled(5), "a line after the report", explain=game.stderr)
+    expect_true(why.startswith(f"{GAME_TITLE}: SDL's ") and " audio driver" in why,
+                f"the line after the report names no driver: {why!r}")
     box = s.wait_message_box(game)
     s.dismiss_message_box(box)
     s.expect_exit(game, 1, 10, "exit status")
@@ -317,36 +349,199 @@ def no_sound_server(s: Session):
 
 
 HANDOVER_MARGIN = 0.3
+# Where SDL tells nothing of the loss (its pipewire driver, the server killed), the game sees it
+# as a device that stopped taking samples: no progress for a second, looked at four times a
+# second, and the report on its way.
+UNTOLD_LOSS_BOUND = 1.6
+# PulseAudio tells of the real sink's going only once it has moved the stream to the stand-in,
+# about 2 s after the unload (three runs in a row: 2.046 to 2.066 s).
+STAND_IN_BOUND = 3.0
 
 
-def device_lost(s: Session, lose, during: str):
+def untold(s: Session, lose) -> bool:
+    """Whether SDL leaves the game to find this loss itself: the server killed under SDL's
+    pipewire driver, which the game picks itself when no driver is named."""
+    return s.config.sound_server == "pipewire" and s.config.audio_driver is None and lose == s.sound.kill
+
+
+def device_lost(s: Session, lose, during: str, bound: float | None = None):
     """Loses the sound device while a waited cue sounds; the report must come before that cue
-    would have ended: at once, not at the next cue."""
+    would have ended (at once, not at the next cue) or, where only the game can tell, within the
+    bound of its watch, or within the bound given."""
     game = s.start_game()
     cue = s.wait_cue(during, after=0, timeout=15, program=game)
     lost = time.monotonic()
     lose()
-    expect_report(s, game, "")
+    expect_report(s, game, "The sound device was lost.")
     reported = game.reported_at
-    # A game that only notices at its next cue reports about when this one is handed over, a
-    # little before its end would be heard.
-    natural_end = cue.start + tone_pack.BY_NAME[cue.name].length_ms / 1000 - HANDOVER_MARGIN
-    expect_true(reported < natural_end,
-                f"the loss was reported {reported - lost:.3f} s after it, by when {cue.name} would "
-                f"have been over ({natural_end - lost:.3f} s after it): not at once")
+    if untold(s, lose):
+        bound = UNTOLD_LOSS_BOUND
+    if bound is not None:
+        expect_true(reported - lost < s.scaled(bound),
+                    f"the loss was reported {reported - lost:.3f} s after it, beyond {bound} s")
+    else:
+        # A game that only notices at its next cue reports about when this one is handed over, a
+        # little before its end would be heard.
+        natural_end = cue.start + tone_pack.BY_NAME[cue.name].length_ms / 1000 - HANDOVER_MARGIN
+        expect_true(reported < natural_end,
+                    f"the loss was reported {reported - lost:.3f} s after it, by when {cue.name} would "
+                    f"have been over ({natural_end - lost:.3f} s after it): not at once")
     s.notes.append(f"the device loss was reported {1000 * (reported - lost):.0f} ms after it")
 
 
+def device_lost_during_number(s: Session, lose):
+    """Loses the sound device as a number's cue, which nothing waits for, starts: the game is
+    idle in its event loop, and still reports the loss within the bound of its watch. Where the
+    loss is quicker than the key, the cue cannot start: "the sound device is not running"."""
+    game = start_game_and_wait(s)
+    s.press("Up", expect="2.wav")
+    lost = time.monotonic()
+    lose()
+    expect_report(s, game, "sound device")
+    expect_true(game.reported_at - lost < s.scaled(UNTOLD_LOSS_BOUND),
+                f"the loss was reported {game.reported_at - lost:.3f} s after it")
+    s.notes.append(f"the device loss during a number was reported {1000 * (game.reported_at - lost):.0f} ms after it")
+
+
 def sound_server_killed(s: Session):
-    """The sound server dies while "welcome.wav" sounds: the game reports the lost device at
-    once and ends with status 1, rather than going on in silence."""
+    """The sound server dies while "welcome.wav" sounds: the game reports the lost device and
+    ends with status 1, rather than going on in silence."""
     device_lost(s, s.sound.kill, during="welcome.wav")
 
 
 def sink_unloaded(s: Session):
     """The sink the game plays into is unloaded while "welcome.wav" sounds: reported at once,
-    status 1."""
+    status 1. PipeWire moves the stream to its stand-in "Dummy Output", which plays nowhere."""
     device_lost(s, s.sound.unload_sink, during="welcome.wav")
+
+
+def sink_unloaded_stand_in_left(s: Session):
+    """With a stand-in sink that plays nowhere kept ready for when no real one is left (PulseAudio's
+    module-always-sink, as desktops load it; PipeWire makes one of its own), the only real sink
+    goes while "welcome.wav" sounds: the stream moves to the stand-in, and the loss is reported."""
+    bound = None
+    if s.config.sound_server == "pulseaudio":
+        s.sound.pactl("load-module", "module-always-sink")
+        bound = STAND_IN_BOUND
+    device_lost(s, s.sound.unload_sink, during="welcome.wav", bound=bound)
+
+
+def sound_server_killed_during_number(s: Session):
+    device_lost_during_number(s, s.sound.kill)
+
+
+def sink_unloaded_during_number(s: Session):
+    device_lost_during_number(s, s.sound.unload_sink)
+
+
+BUSY_PROCESSES = 4
+
+
+def whole_game_on_a_loaded_machine(s: Session):
+    """Four processes keep four cores busy while a whole game is played and left with the
+    farewell: the watch over the device never takes the load for a lost device, so the game
+    ends as the player chose, status 0."""
+    for _ in range(BUSY_PROCESSES):
+        s.processes.start("busy", [sys.executable, "-c", "while True: pass"])
+    game = start_game_and_wait(s)
+    select(s, game, 1, 4)
+    play_out(s, game)
+    down = s.press("Down", expect="no.wav")
+    s.wait_cue("no.wav", after=down, ended=True, program=game)
+    confirm = s.press("Return", expect="thanks.wav")
+    s.wait_cue("thanks.wav", after=confirm, timeout=8, program=game)
+    s.expect_exit(game, 0, 10, "exit status after the farewell on a loaded machine")
+
+
+# --- signals -------------------------------------------------------------------------------------
+
+SIGNAL_BOUND = 1.0  # an end signal ends the game within this, whatever it is doing
+END_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+
+
+def expect_signal_ends(s: Session, game, sig: signal.Signals, status: int, moment: str):
+    """Sends sig to the game: it must end within the bound with the given status, and leave no
+    window of its own (the game's or its report box) on the X server."""
+    sent = time.monotonic()
+    os.kill(game.started.pid, sig)
+    s.expect_exit(game, status, SIGNAL_BOUND + 5, f"exit status after {sig.name} {moment}")
+    took = game.started.ended_at - sent
+    expect_true(took <= s.scaled(SIGNAL_BOUND), f"the game ended {took:.2f} s after {sig.name} {moment}")
+    wait_until(lambda: not s.x.windows_named(GAME_TITLE), s.scaled(2), "the game's windows to go with it",
+               explain=lambda: f"left on the X server: {s.x.windows_named(GAME_TITLE)}")
+    s.heard_after_exit(game)
+    s.notes.append(f"{sig.name} {moment}: ended in {1000 * took:.0f} ms, status {status}")
+
+
+def game_in_welcome(s: Session, pack=None):
+    """Starts one more game in the session; returns it once its welcome is heard. Each game
+    before it must have ended and been heard out (Session.heard_after_exit), so that its welcome
+    is not heard as the last one's going on."""
+    started = time.monotonic()
+    game = s.start_game(pack)
+    s.wait_cue("welcome.wav", after=started, timeout=15, program=game)
+    return game, started
+
+
+def game_begun(s: Session, pack=None):
+    """Starts one more game in the session; returns it once its first game has begun."""
+    game, started = game_in_welcome(s, pack)
+    s.wait_cue("1.wav", after=started, timeout=15, ended=True, program=game)
+    return game
+
+
+def signals_during_welcome(s: Session):
+    """Each end signal while "welcome.wav" sounds ends the game within a second, status 0."""
+    for sig in END_SIGNALS:
+        game, _ = game_in_welcome(s)
+        expect_signal_ends(s, game, sig, 0, "during the welcome")
+
+
+def signals_during_number(s: Session):
+    """Each end signal as a number's cue sounds, the game idle in its event loop: status 0."""
+    for sig in END_SIGNALS:
+        game = game_begun(s)
+        at = s.press("Up", expect="2.wav")
+        s.wait_cue("2.wav", after=at, program=game)
+        expect_signal_ends(s, game, sig, 0, "during a number")
+
+
+def signals_during_question(s: Session):
+    """Each end signal while the play-again question is open: status 0."""
+    for sig in END_SIGNALS:
+        game = game_begun(s)
+        play_out(s, game)
+        expect_signal_ends(s, game, sig, 0, "during the question")
+
+
+def signals_during_report(s: Session):
+    """Each end signal while the report of a failure is up (a missing cue): status 1, the box
+    gone with the game."""
+    for sig in END_SIGNALS:
+        game = game_begun(s, s.tone_pack(leave_out=("2.wav",)))
+        s.press("Up")
+        s.wait_message_box(game)
+        expect_signal_ends(s, game, sig, 1, "during the report")
+
+
+def signals_with_x_server_stopped(s: Session):
+    """Each end signal while the game is stuck in Xlib, its X server stopped during the
+    welcome: nothing the game waits for will come, and it still ends within a second."""
+    for sig in END_SIGNALS:
+        game, _ = game_in_welcome(s)
+        os.kill(s.x.server.pid, signal.SIGSTOP)
+        try:
+            sent = time.monotonic()
+            os.kill(game.started.pid, sig)
+            ended = game.started.wait_end(s.scaled(SIGNAL_BOUND + 5))
+        finally:
+            os.kill(s.x.server.pid, signal.SIGCONT)
+        expect_true(ended, f"the game did not end after {sig.name} with its X server stopped")
+        took = game.started.ended_at - sent
+        expect_true(took <= s.scaled(SIGNAL_BOUND), f"the game ended {took:.2f} s after {sig.name}")
+        expect_equal(game.status, 0, f"exit status after {sig.name}")
+        s.heard_after_exit(game)
+        s.notes.append(f"{sig.name} with the X server stopped: ended in {1000 * took:.0f} ms")
 
 
 # --- latency -------------------------------------------------------------------------------------
@@ -441,11 +636,21 @@ SCENARIOS = {
     "quick_presses_cut_cues": Scenario(quick_presses_cut_cues),
     "held_up_steps_to_ten": Scenario(held_up_steps_to_ten),
     "escape_during_waited_cue": Scenario(escape_during_waited_cue),
+    "escape_status_every_time": Scenario(escape_status_every_time),
     "missing_number_cue": Scenario(missing_number_cue),
     "missing_hint_cue": Scenario(missing_hint_cue),
     "no_sound_server": Scenario(no_sound_server, sound_server=False),
     "sound_server_killed": Scenario(sound_server_killed),
     "sink_unloaded": Scenario(sink_unloaded),
+    "sink_unloaded_stand_in_left": Scenario(sink_unloaded_stand_in_left),
+    "sound_server_killed_during_number": Scenario(sound_server_killed_during_number),
+    "sink_unloaded_during_number": Scenario(sink_unloaded_during_number),
+    "whole_game_on_a_loaded_machine": Scenario(whole_game_on_a_loaded_machine),
+    "signals_during_welcome": Scenario(signals_during_welcome),
+    "signals_during_number": Scenario(signals_during_number),
+    "signals_during_question": Scenario(signals_during_question),
+    "signals_during_report": Scenario(signals_during_report),
+    "signals_with_x_server_stopped": Scenario(signals_with_x_server_stopped),
     "latency": Scenario(latency_against_reference),
     "key_to_speech": Scenario(key_to_speech),
     "stream_at_sink_rate": Scenario(stream_at_sink_rate),
