@@ -10,6 +10,7 @@
 #include "sound_device/cue_file.h"
 #include "sound_device/device_rate.h"
 #include "sound_device/mixer.h"
+#include "sound_device/server_buffer.h"
 
 namespace platform {
 
@@ -215,6 +216,7 @@ class SdlSoundRoot final : public SoundRoot {
     want.callback = FillStream;
     want.userdata = mixer.get();
     SDL_AudioSpec have{};
+    const PulseServerBuffer serverBuffer(SDL_GetCurrentAudioDriver());
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, 0, &want, &have, allowedChanges);
     if (device == 0) {
       why = std::string("SDL_OpenAudioDevice: ") + SDL_GetError();

@@ -15,11 +15,11 @@ class Mixer;
 // only where the sound server reports none of its own (sound_device/device_rate.h); the period keeps
 // its length in time at any rate.
 // A key's cue can sound no sooner than the next callback, so the period is as short as a busy
-// machine allows: the sound server holds about one period of the game's output, and a period
-// that passes without the game being scheduled is a dropout the player hears as a crackle.
-// Counted with bench/dropouts.py on PulseAudio with four cores kept busy (BENCHMARKS.md): 192
-// frames (8.7 ms) dropped out 36 times a minute, 384 frames (17.4 ms) twice and 512 frames once,
-// so 384 it is, for 8.7 ms more latency than 192.
+// machine allows: a period that passes without the game being scheduled is a dropout the player
+// hears as a crackle. Chosen by measurement beside a plain SDL program on PulseAudio and PipeWire
+// at a desktop's real-time priority, idle and with four cores kept busy (BENCHMARKS.md): the
+// shortest period with no gaps in long cues. On SDL's pipewire driver it is the power of two at
+// or below it (device_rate.h).
 // On Windows, SDL's WASAPI driver takes the device's own period whatever is asked. DirectSound
 // plays a ring of 8 periods and replays stale pieces of it when the game falls behind: under
 // Wine, 512 frames dropped out a third as often as 256 and repeated fewer pieces.
@@ -28,7 +28,7 @@ inline constexpr int kDeviceChannels = 2;
 #ifdef _WIN32
 inline constexpr int kDevicePeriodFrames = 256;
 #else
-inline constexpr int kDevicePeriodFrames = 384;
+inline constexpr int kDevicePeriodFrames = 192;
 #endif
 inline constexpr int kDirectSoundPeriodFrames = 512;  // at kDeviceRate, as kDevicePeriodFrames
 

@@ -26,7 +26,7 @@ TEST(DeviceRate, ThePeriodKeepsItsLengthInTime) {
   struct Case {
     int rate;
     int frames;
-  } const cases[] = {{22050, 384}, {44100, 768}, {48000, 836}, {96000, 1672}, {8000, 139}};
+  } const cases[] = {{22050, 192}, {44100, 384}, {48000, 418}, {96000, 836}, {8000, 70}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     EXPECT_EQ(platform::PeriodFramesAt(c.rate), c.frames);
@@ -38,9 +38,9 @@ TEST(DeviceRate, OnPipeWireThePeriodIsAPowerOfTwoNoLonger) {
     int rate;
     const char* driver;
     int frames;
-  } const cases[] = {{48000, "pipewire", 512},    {48000, "pulseaudio", 836}, {48000, nullptr, 836},
-                     {44100, "pipewire", 512},    {96000, "pipewire", 1024},  {22050, "pipewire", 256},
-                     {22050, "pulseaudio", 384},  {48000, "pipewire2", 836},  {22050, "directsound", 512},
+  } const cases[] = {{48000, "pipewire", 256},    {48000, "pulseaudio", 418}, {48000, nullptr, 418},
+                     {44100, "pipewire", 256},    {96000, "pipewire", 512},   {22050, "pipewire", 128},
+                     {22050, "pulseaudio", 192},  {48000, "pipewire2", 418},  {22050, "directsound", 512},
                      {48000, "directsound", 1115}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + " " + (c.driver ? c.driver : "(none)"));
