@@ -75,6 +75,9 @@ def main():
     parser.add_argument('--plain', type=int, nargs='*', default=[418, 256])
     parser.add_argument('--plain-env', default=[], action='append', metavar='NAME=VALUE',
                         help='set for the plain program only (e.g. PULSE_LATENCY_MSEC=10)')
+    parser.add_argument('--game-env', default=[], action='append', metavar='NAME=VALUE',
+                        help='set for the game only')
+    parser.add_argument('--only-game', action='store_true', help='only the game')
     parser.add_argument('--only-plain', action='store_true', help='only the plain program, at the periods given')
     parser.add_argument('--keys', type=int, default=40)
     parser.add_argument('--tones', type=int, default=2)
@@ -88,14 +91,17 @@ def main():
         dropouts.write_pack(tone_pack, args.seconds)
         plain = os.path.join(build, 'bench', 'hollenby_plain')
         spawn = 'paplay' if args.path != 'pipewire' else 'pw-play'
-        players = [(f'the game ({ours} frames)', [os.path.join(build, 'hollenby')],
-                    [os.path.join(build, 'hollenby')], onset.game_ready)]
+        game = [*(['env', *args.game_env] if args.game_env else []), os.path.join(build, 'hollenby')]
+        shown = ''.join(f', {setting}' for setting in args.game_env)
+        players = [(f'the game ({ours} frames{shown})', game, game, onset.game_ready)]
         env = ['env', *args.plain_env] if args.plain_env else []
         shown = ''.join(f', {setting}' for setting in args.plain_env)
         for frames in dict.fromkeys(([] if args.only_plain else [ours]) + args.plain):
             players.append((f'plain SDL, {frames} frames{shown}', [*env, plain, str(frames), '2.wav'],
                             [*env, plain, str(frames), '1.wav', 'welcome.wav'], onset.alt_ready))
-        if args.only_plain:
+        if args.only_game:
+            players = players[:1]
+        elif args.only_plain:
             players = players[1:]
         else:
             players.append((f'{spawn} per cue', [os.path.join(build, 'bench', 'hollenby_alt'), 'spawn', spawn,
