@@ -90,8 +90,11 @@ int RunMemory(BenchApp& app) {
   const long peak = ProcStatusKb("VmHWM:");
   PrintValue("Peak resident memory, window and device only", "1", static_cast<double>(baseline) / 1024.0,
              "MB", 2, "(the reference)", "");
-  // Every cue stays decoded in the device's format once played.
   PrintValue("Peak resident memory over 10,000 cues (the game's 27, in turn)", "10,000 cues",
+             static_cast<double>(peak) / 1024.0, "MB", 2, "<= reference + 2 MB",
+             Verdict(peak - baseline <= 2048));
+  // Every cue stays decoded in the device's format once played, the start-up's included.
+  PrintValue("Peak resident memory of the whole process, the same 10,000 cues", "10,000 cues",
              static_cast<double>(peak) / 1024.0, "MB", 2, "<= 20 MB", Verdict(peak <= 20 * 1024));
   PrintValue("Resident memory growth, cue 1,000 to cue 10,000", "9,000 cues",
              static_cast<double>(at10000 - at1000), "kB", 0, "none (0 kB)", Verdict(at10000 - at1000 <= 0));

@@ -10,7 +10,6 @@
 #include "sound_device/cue_file.h"
 #include "sound_device/device_rate.h"
 #include "sound_device/mixer.h"
-#include "sound_device/server_buffer.h"
 
 namespace platform {
 
@@ -216,7 +215,6 @@ class SdlSoundRoot final : public SoundRoot {
     want.callback = FillStream;
     want.userdata = mixer.get();
     SDL_AudioSpec have{};
-    const PulseServerBuffer serverBuffer(SDL_GetCurrentAudioDriver());
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, 0, &want, &have, allowedChanges);
     if (device == 0) {
       why = std::string("SDL_OpenAudioDevice: ") + SDL_GetError();
