@@ -4,8 +4,8 @@
 # each way to a sound server: PulseAudio, PipeWire through SDL's pipewire driver, and PipeWire
 # through pipewire-pulse (SDL's pulseaudio driver). Each has a null sink as the end-to-end tests
 # set it up; one Markdown table per server goes to stdout.
-#   scripts/bench.sh              every section on PulseAudio, keys cpu-wait periods onset on
-#                                 PipeWire (about 25 minutes)
+#   scripts/bench.sh              every section on PulseAudio, keys cpu-wait periods onset side on
+#                                 PipeWire (about 40 minutes)
 #   scripts/bench.sh keys onset   only the named sections, on every server
 #   BENCH_PATHS=pipewire scripts/bench.sh ...   only the named ways (pulseaudio pipewire pipewire-pulse)
 # Sections: keys wait-end handler memory cpu-wait cpu-poll periods onset speech dropouts side
