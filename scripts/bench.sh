@@ -34,10 +34,12 @@ if [ "${1:-}" = "--on" ]; then
   esac
   echo "- Sink: $(pactl list short sinks | awk '$2 == "cap" {print $4, $5, $6}')"
   echo
-  echo "| Figure | Samples | Median | p95 | p99 | Max | Goal | Verdict |"
-  echo "|---|---|---|---|---|---|---|---|"
   table=() side=
   for s in "$@"; do [ "$s" = side ] && side=1 || table+=("$s"); done
+  if [ ${#table[@]} -gt 0 ]; then
+    echo "| Figure | Samples | Median | p95 | p99 | Max | Goal | Verdict |"
+    echo "|---|---|---|---|---|---|---|---|"
+  fi
   for s in "${table[@]}"; do
     echo "| *load average before the $s section: $(cut -d' ' -f1-3 /proc/loadavg)* | | | | | | | |"
     case "$s" in
