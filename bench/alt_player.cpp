@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/key_loop.h"
+
 #ifdef HOLLENBY_HAVE_MIXER
 #include <SDL_mixer.h>
 #endif
@@ -56,22 +58,7 @@ int main(int argc, char** argv) {
   }
 #endif
 
-  SDL_RaiseWindow(window);
-  SDL_SetWindowInputFocus(window);
-  bool announced = false;
-  for (;;) {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 100) == 0) {
-      if (!announced && SDL_GetKeyboardFocus() == window) {
-        std::printf("ready\n");
-        std::fflush(stdout);
-        announced = true;
-      }
-      continue;
-    }
-    if (event.type == SDL_QUIT) break;
-    if (event.type != SDL_KEYDOWN || event.key.repeat != 0) continue;
-    if (event.key.keysym.sym == SDLK_ESCAPE) break;
+  bench::RunKeyLoop(window, [&] {
     if (spawn) {
       char* args[] = {argv[2], const_cast<char*>(cue), nullptr};
       pid_t child = 0;
@@ -82,7 +69,7 @@ int main(int argc, char** argv) {
     if (mixer && Mix_PlayChannel(0, chunk, 0) < 0)
       std::fprintf(stderr, "Mix_PlayChannel: %s\n", Mix_GetError());
 #endif
-  }
+  });
 #ifdef HOLLENBY_HAVE_MIXER
   if (mixer) {
     Mix_FreeChunk(chunk);

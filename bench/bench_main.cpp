@@ -48,12 +48,14 @@ int main(int argc, char** argv) {
       {"cpu-wait", true, [](bench::BenchApp& app) { return bench::RunCpu(app, false); }},
       {"cpu-poll", false, [](bench::BenchApp& app) { return bench::RunCpu(app, true); }},
       {"periods", false, bench::RunPeriods},
+      {"game-period", false, bench::RunGamePeriod},
   };
   const Entry* chosen = nullptr;
   for (const Entry& e : kSections)
     if (section == e.name) chosen = &e;
   if (chosen == nullptr) {
-    std::fprintf(stderr, "usage: hollenby_bench keys|wait-end|handler|memory|cpu-wait|cpu-poll|periods\n");
+    std::fprintf(
+        stderr, "usage: hollenby_bench keys|wait-end|handler|memory|cpu-wait|cpu-poll|periods|game-period\n");
     return 2;
   }
   if (!WriteCues()) return 1;

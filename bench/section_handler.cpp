@@ -12,7 +12,29 @@
 
 namespace bench {
 
+namespace {
+
+// PlayCue of a cue already played: opened and checked, its frames taken from the device's cache.
+// The first play, which decodes, is left out.
+void PrintNumberCueHit(BenchApp& app) {
+  const char* const kNumber = "2.wav";  // of the game's pack, in the working directory
+  app.Form().PlayCue(kNumber, 0, false);
+  std::vector<double> took;
+  for (int i = 0; i < kSamples; ++i) {
+    app.Probe().Clear();
+    const std::uint64_t entered = Now();
+    app.Form().PlayCue(kNumber, 0, false);
+    took.push_back(Ms(entered, Now()));
+  }
+  const Summary s = Summarize(took);
+  PrintRow("PlayCue without waiting, a number cue of the game's pack played before", s, "ms", 3,
+           "p99 <= 0.05 ms", Verdict(s.p99 <= 0.05));
+}
+
+}  // namespace
+
 int RunHandler(BenchApp& app) {
+  PrintNumberCueHit(app);
   struct Case {
     const char* cue;
     double seconds;
@@ -71,6 +93,9 @@ int RunMemory(BenchApp& app) {
   PrintValue("Peak resident memory over 10,000 cues (the game's 27, in turn)", "10,000 cues",
              static_cast<double>(peak) / 1024.0, "MB", 2, "<= reference + 2 MB",
              Verdict(peak - baseline <= 2048));
+  // Every cue stays decoded in the device's format once played, the start-up's included.
+  PrintValue("Peak resident memory of the whole process, the same 10,000 cues", "10,000 cues",
+             static_cast<double>(peak) / 1024.0, "MB", 2, "<= 20 MB", Verdict(peak <= 20 * 1024));
   PrintValue("Resident memory growth, cue 1,000 to cue 10,000", "9,000 cues",
              static_cast<double>(at10000 - at1000), "kB", 0, "none (0 kB)", Verdict(at10000 - at1000 <= 0));
   return 0;

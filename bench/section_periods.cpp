@@ -50,10 +50,11 @@ int RunPeriods(BenchApp&) {
     std::fprintf(stderr, "periods: SDL_InitSubSystem(SDL_INIT_AUDIO): %s\n", SDL_GetError());
     return 1;
   }
-  static const int kPeriods[] = {128, 192, 256, platform::kDevicePeriodFrames, 512, 1024};  // at kDeviceRate
+  // Frames at kDeviceRate; the game's own period last, whatever it is.
+  static const int kPeriods[] = {128, 192, 256, 512, 1024, 0};
   const int rate = platform::DeviceRateFor(nullptr);
   for (int period : kPeriods) {
-    const bool games = period == platform::kDevicePeriodFrames;
+    const bool games = period == 0;
     const int frames = period * rate / platform::kDeviceRate;
     SDL_AudioSpec want = platform::DeviceFormat(rate);
     want.samples =
@@ -93,6 +94,18 @@ int RunPeriods(BenchApp&) {
                  "< 1000 ms (the stall bound)", Verdict(longest < 1000));
     }
   }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return 0;
+}
+
+int RunGamePeriod(BenchApp&) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "game-period: SDL_InitSubSystem(SDL_INIT_AUDIO): %s\n", SDL_GetError());
+    return 1;
+  }
+  const int rate = platform::DeviceRateFor(nullptr);
+  std::printf("%d frames at %d Hz on %s\n", platform::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()),
+              rate, SDL_GetCurrentAudioDriver());
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return 0;
 }

@@ -4,11 +4,13 @@
 # each way to a sound server: PulseAudio, PipeWire through SDL's pipewire driver, and PipeWire
 # through pipewire-pulse (SDL's pulseaudio driver). Each has a null sink as the end-to-end tests
 # set it up; one Markdown table per server goes to stdout.
-#   scripts/bench.sh              every section on PulseAudio, keys cpu-wait periods onset on
+#   scripts/bench.sh              every section on PulseAudio, keys cpu-wait periods onset side on
 #                                 PipeWire (the longest run by far)
 #   scripts/bench.sh keys onset   only the named sections, on every server
 #   BENCH_PATHS=pipewire scripts/bench.sh ...   only the named ways (pulseaudio pipewire pipewire-pulse)
-# Sections: keys wait-end handler memory cpu-wait cpu-poll periods onset speech dropouts
+# Sections: keys wait-end handler memory cpu-wait cpu-poll periods onset speech dropouts side
+#   (side: the game beside a plain SDL program and the per-cue player, idle and with four busy
+#   cores, key to onset and gaps in long tones: bench/side_by_side.py, a table of its own)
 #   dropouts-wine (not in the default set: builds the Windows game and plays it under Wine)
 # (speech: key to the spoken number, per number cue, for every pack in build/packs/, or for the
 # pack folders listed in SPEECH_PACKS)
@@ -32,9 +34,13 @@ if [ "${1:-}" = "--on" ]; then
   esac
   echo "- Sink: $(pactl list short sinks | awk '$2 == "cap" {print $4, $5, $6}')"
   echo
-  echo "| Figure | Samples | Median | p95 | p99 | Max | Goal | Verdict |"
-  echo "|---|---|---|---|---|---|---|---|"
-  for s in "$@"; do
+  table=() side=
+  for s in "$@"; do [ "$s" = side ] && side=1 || table+=("$s"); done
+  if [ ${#table[@]} -gt 0 ]; then
+    echo "| Figure | Samples | Median | p95 | p99 | Max | Goal | Verdict |"
+    echo "|---|---|---|---|---|---|---|---|"
+  fi
+  for s in "${table[@]}"; do
     echo "| *load average before the $s section: $(cut -d' ' -f1-3 /proc/loadavg)* | | | | | | | |"
     case "$s" in
       onset)
@@ -65,6 +71,12 @@ if [ "${1:-}" = "--on" ]; then
       printf "| Waiting (getrusage, 3 x 10 s) against the bare device at the game'"'"'s period | | x %.2f | | | | <= x 1.1 | %s |\n", r, (r <= 1.1 ? "met" : "**missed**") }'
   fi
   echo
+  # The game beside a plain SDL program at its own period, at 192 frames at 22,050 Hz (418 at the
+  # servers' 48 kHz) and at 256, and beside the per-cue player: a table of its own.
+  if [ -n "$side" ]; then
+    /usr/bin/python3 "$root/bench/side_by_side.py" "$root/build" "$path" --plain 418 256
+    echo
+  fi
   exit 0
 fi
 
@@ -135,8 +147,8 @@ echo
 for path in "${paths[@]}"; do
   on=("${sections[@]}")
   if [ ${#on[@]} -eq 0 ]; then
-    on=(keys cpu-wait periods onset)
-    [ "$path" = pulseaudio ] && on=(keys wait-end handler memory cpu-wait cpu-poll periods onset speech dropouts)
+    on=(keys cpu-wait periods onset side)
+    [ "$path" = pulseaudio ] && on=(keys wait-end handler memory cpu-wait cpu-poll periods onset speech dropouts side)
   fi
   /usr/bin/python3 "$root/bench/with_sound_server.py" "$path" -- "$root/scripts/bench.sh" --on "$path" "${on[@]}"
 done

@@ -146,14 +146,45 @@ bool DecodeCue(std::vector<std::uint8_t> bytes, const SDL_AudioSpec& device,
   return Decode(bytes, device, wave, why) && ConvertWave(wave, device, frames, why);
 }
 
-bool LoadCueFrames(const std::string& fileName, const SDL_AudioSpec& device,
-                   std::vector<std::int16_t>& frames, std::string& why) {
+namespace {
+
+bool LoadOpened(cues::OpenCueFile& file, const SDL_AudioSpec& device, CueFrames& frames, std::string& why) {
   frames.clear();
   std::vector<std::uint8_t> bytes;
   DecodedWave wave;
-  if (!cues::ReadCueFile(fileName, bytes, why) || !Decode(bytes, device, wave, why)) return false;
+  if (!file.Read(bytes, why) || !Decode(bytes, device, wave, why)) return false;
   std::vector<std::uint8_t>().swap(bytes);  // SDL has its own copy: free the file before converting
   return ConvertWave(wave, device, frames, why);
+}
+
+}  // namespace
+
+bool LoadCueFrames(const std::string& fileName, const SDL_AudioSpec& device,
+                   std::vector<std::int16_t>& frames, std::string& why) {
+  frames.clear();
+  cues::OpenCueFile file;
+  return file.Open(fileName, why) && LoadOpened(file, device, frames, why);
+}
+
+struct CueCache::Entry {
+  cues::FileIdentity identity;
+  std::shared_ptr<const CueFrames> frames;
+};
+
+CueCache::CueCache(const SDL_AudioSpec& device) : device_(device) {}
+
+CueCache::~CueCache() = default;
+
+std::shared_ptr<const CueFrames> CueCache::Load(const std::string& fileName, std::string& why) {
+  cues::OpenCueFile file;
+  if (!file.Open(fileName, why)) return nullptr;
+  auto& entry = entries_[fileName];
+  if (entry && entry->identity == file.Identity()) return entry->frames;
+  entry.reset();  // the file changed: its old frames go as soon as no buffer plays them
+  auto frames = std::make_shared<CueFrames>();
+  if (!LoadOpened(file, device_, *frames, why)) return nullptr;
+  entry = std::make_unique<Entry>(Entry{file.Identity(), frames});
+  return frames;
 }
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,5 +21,29 @@ namespace platform {
 // Reads the WAV file called fileName from the working directory and decodes it as DecodeCue.
 [[nodiscard]] bool LoadCueFrames(const std::string& fileName, const SDL_AudioSpec& device,
                                  std::vector<std::int16_t>& frames, std::string& why);
+
+using CueFrames = std::vector<std::int16_t>;
+
+// The cues one device has played, converted to its format, each kept with the identity of the
+// file it came from (device, inode, size and modification time), so that a cue played again
+// costs neither SDL's decoder nor its converter.
+class CueCache {
+ public:
+  explicit CueCache(const SDL_AudioSpec& device);
+  ~CueCache();
+  CueCache(const CueCache&) = delete;
+  CueCache& operator=(const CueCache&) = delete;
+
+  // Opens and checks the file called fileName on every call, as LoadCueFrames does, so a cue that
+  // went missing, became unreadable or is no longer a regular file is refused with the same
+  // reason at the moment it is played. Only while the file is the one converted last are its
+  // frames taken from the cache; a changed file is read and decoded again. Null with the reason.
+  [[nodiscard]] std::shared_ptr<const CueFrames> Load(const std::string& fileName, std::string& why);
+
+ private:
+  struct Entry;
+  SDL_AudioSpec device_;
+  std::map<std::string, std::unique_ptr<Entry>> entries_;
+};
 
 }  // namespace platform

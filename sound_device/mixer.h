@@ -6,15 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "sound_device/diagnostics.h"
 
 namespace platform {
 
 struct Voice {
-  std::vector<std::int16_t> samples;  // interleaved left, right at the device's rate
-  std::size_t position = 0;           // index of the next sample to mix
+  std::span<const std::int16_t> samples;  // interleaved left, right at the device's rate; not owned
+  std::size_t position = 0;               // index of the next sample to mix
   float gainLeft = 1.0f;
   float gainRight = 1.0f;
   bool playing = false;

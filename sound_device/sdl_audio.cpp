@@ -37,9 +37,9 @@ class DeviceLock {
 class SdlSoundBuffer final : public SoundBuffer {
  public:
   SdlSoundBuffer(std::weak_ptr<Mixer> mixer, SDL_AudioDeviceID device, BufferDesc desc,
-                 std::vector<std::int16_t> samples)
-      : mixer_(std::move(mixer)), device_(device), desc_(desc) {
-    voice_.samples = std::move(samples);
+                 std::shared_ptr<const CueFrames> frames)
+      : mixer_(std::move(mixer)), device_(device), desc_(desc), frames_(std::move(frames)) {
+    voice_.samples = *frames_;
   }
   ~SdlSoundBuffer() override {
     const auto mixer = mixer_.lock();
@@ -106,6 +106,7 @@ class SdlSoundBuffer final : public SoundBuffer {
   std::weak_ptr<Mixer> mixer_;
   SDL_AudioDeviceID device_;
   BufferDesc desc_;
+  std::shared_ptr<const CueFrames> frames_;  // shared with the device's cache, which may drop them
   std::int32_t volume_ = 0;
   std::int32_t pan_ = 0;
   Voice voice_;
@@ -121,7 +122,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
   // Owns the device and the mixer its callback fills from, and registers with the platform.
   SdlSoundDevice(SoundRegistry& registry, SDL_AudioDeviceID device, const SDL_AudioSpec& spec,
                  std::shared_ptr<Mixer> mixer)
-      : registry_(registry), device_(device), spec_(spec), mixer_(std::move(mixer)) {
+      : registry_(registry), device_(device), spec_(spec), mixer_(std::move(mixer)), cues_(spec) {
     registry_.SoundOpened(*this);
   }
   ~SdlSoundDevice() override {
@@ -152,9 +153,9 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
 
   std::unique_ptr<SoundBuffer> CreateBufferFromFile(const std::string& fileName, const BufferDesc& desc,
                                                     std::string& why) override {
-    std::vector<std::int16_t> samples;
-    if (!LoadCueFrames(fileName, spec_, samples, why)) return nullptr;
-    return std::make_unique<SdlSoundBuffer>(mixer_, device_, desc, std::move(samples));
+    auto frames = cues_.Load(fileName, why);
+    if (!frames) return nullptr;
+    return std::make_unique<SdlSoundBuffer>(mixer_, device_, desc, std::move(frames));
   }
 
  private:
@@ -175,6 +176,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
   SDL_AudioDeviceID device_;
   SDL_AudioSpec spec_;
   std::shared_ptr<Mixer> mixer_;  // the only owner; buffers hold it weakly
+  CueCache cues_;                 // every cue converted to spec_ once
 };
 
 class SdlSoundRoot final : public SoundRoot {

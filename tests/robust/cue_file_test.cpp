@@ -13,6 +13,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "sound_device/device_format.h"
 #include "tests/robust/cue_fixtures.h"
@@ -211,6 +214,101 @@ TEST_F(CueFileTest, KeepsSdlsWaveChecksStrictWhateverTheEnvironmentSays) {
   EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_RIFF_CHUNK_SIZE), "force");
   EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_TRUNCATION), "verystrict");
   EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_FACT_CHUNK), "ignore");
+}
+
+// The device's cache of converted cues: a cue played again is the frames converted the first
+// time, while the file stays the one converted; anything else is found as the first play finds it.
+class CueCacheTest : public CueFileTest {
+ protected:
+  std::shared_ptr<const platform::CueFrames> Load(std::string& why) { return cache_.Load(path_, why); }
+  // What a first play of the file as it is now makes of it.
+  platform::CueFrames Fresh() {
+    platform::CueFrames frames;
+    std::string why;
+    EXPECT_TRUE(platform::LoadCueFrames(path_, platform::DeviceFormat(48000), frames, why)) << why;
+    return frames;
+  }
+
+  platform::CueCache cache_{platform::DeviceFormat(48000)};
+  const std::string path_ = dir_ / "cue.wav";
+};
+
+TEST_F(CueCacheTest, PlaysACueAgainFromTheFramesConvertedTheFirstTime) {
+  ASSERT_TRUE(fixtures::WriteFile(path_, fixtures::Wav(fixtures::WavSpec{})));
+  std::string why;
+  const auto first = Load(why);
+  ASSERT_TRUE(first) << why;
+  EXPECT_EQ(*first, Fresh()) << "converted to the device's rate as a first play converts it";
+  const auto again = Load(why);
+  ASSERT_TRUE(again) << why;
+  EXPECT_EQ(again.get(), first.get()) << "converted again";
+}
+
+TEST_F(CueCacheTest, ConvertsACueAgainOnceItsFileChanged) {
+  const fixtures::WavSpec other{.channels = 2, .rate = 44100};
+  // Each changes one thing the file is known by: its modification time, its size, its inode.
+  const struct {
+    const char* name;
+    std::function<bool(const std::string&)> change;
+  } changes[] = {
+      {"the same size, written in place",
+       [](const std::string& path) {
+         auto bytes = fixtures::Wav(fixtures::WavSpec{});
+         bytes.back() ^= 0x55;
+         if (!fixtures::WriteFile(path, bytes)) return false;
+         std::error_code error;  // a clock tick apart from the first write, whatever its grain
+         std::filesystem::last_write_time(
+             path, std::filesystem::last_write_time(path) + std::chrono::seconds(1), error);
+         return !error;
+       }},
+      {"another sound, written in place",
+       [&](const std::string& path) { return fixtures::WriteFile(path, fixtures::Wav(other)); }},
+      {"another file renamed over it",
+       [&](const std::string& path) {
+         return fixtures::WriteFile(path + ".new", fixtures::Wav(other)) &&
+                ::rename((path + ".new").c_str(), path.c_str()) == 0;
+       }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    ASSERT_TRUE(fixtures::WriteFile(path_, fixtures::Wav(fixtures::WavSpec{})));
+    std::string why;
+    const auto before = Load(why);
+    ASSERT_TRUE(before) << why;
+    ASSERT_TRUE(change.change(path_)) << std::strerror(errno);
+    const auto after = Load(why);
+    ASSERT_TRUE(after) << why;
+    EXPECT_NE(*after, *before);
+    EXPECT_EQ(*after, Fresh());
+  }
+}
+
+// Missing, a folder, a pipe, a device, too big or malformed: refused with the reason a first
+// play gives, though the cue of that name played a moment ago.
+TEST_F(CueCacheTest, RefusesACueThatWentWrongAfterItPlayedForTheReasonAFirstPlayGives) {
+  for (const auto& cue : fixtures::MalformedCues()) {
+    SCOPED_TRACE(cue.name);
+    ASSERT_TRUE(fixtures::WriteFile(path_, fixtures::Wav(fixtures::WavSpec{})));
+    std::string why;
+    ASSERT_TRUE(Load(why)) << why;
+    ASSERT_EQ(::unlink(path_.c_str()), 0);
+    ASSERT_TRUE(fixtures::PlaceCue(cue, dir_.Path(), "cue.wav", why)) << why;
+    EXPECT_FALSE(Load(why));
+    EXPECT_EQ(why, cue.reason);
+    std::filesystem::remove_all(path_);
+  }
+}
+
+TEST_F(CueCacheTest, RefusesACueThatBecameUnreadableAfterItPlayed) {
+  ASSERT_TRUE(fixtures::WriteFile(path_, fixtures::Wav(fixtures::WavSpec{})));
+  std::string why;
+  ASSERT_TRUE(Load(why)) << why;
+  ASSERT_EQ(::chmod(path_.c_str(), 0), 0);
+  const WithoutFileOverride asAUser;
+  ASSERT_TRUE(asAUser.active()) << "could not give up the capability to read past permissions: "
+                                << std::strerror(errno);
+  EXPECT_FALSE(Load(why));
+  EXPECT_NE(why.find("permission denied"), std::string::npos) << why;
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ std::vector<std::int16_t> Stereo(std::initializer_list<std::int16_t> mono) {
 
 TEST(Mixer, PlaysAVoiceToItsEndThenSilenceAndReportsItOver) {
   platform::Mixer mixer(22050, 0);
+  const auto samples = Stereo({100, -200, 300});
   platform::Voice voice;
-  voice.samples = Stereo({100, -200, 300});
+  voice.samples = samples;
   mixer.Start(voice);
   EXPECT_TRUE(voice.playing);
   EXPECT_EQ(mixer.MillisecondsLeft(), 0);
@@ -34,9 +35,10 @@ TEST(Mixer, PlaysAVoiceToItsEndThenSilenceAndReportsItOver) {
 
 TEST(Mixer, ADetachedOrReplacedVoiceFallsSilentAtTheNextPeriod) {
   platform::Mixer mixer(22050, 0);
+  const auto firstSamples = Stereo({1, 2, 3, 4}), secondSamples = Stereo({9, 8});
   platform::Voice first, second;
-  first.samples = Stereo({1, 2, 3, 4});
-  second.samples = Stereo({9, 8});
+  first.samples = firstSamples;
+  second.samples = secondSamples;
   std::vector<std::int16_t> out(2);
 
   mixer.Start(first);
@@ -54,8 +56,9 @@ TEST(Mixer, ADetachedOrReplacedVoiceFallsSilentAtTheNextPeriod) {
 
 TEST(Mixer, GainsScaleEachChannelAndClampNothingAtFullLevel) {
   platform::Mixer mixer(22050, 0);
+  const auto samples = Stereo({32767, -32768, 1000});
   platform::Voice voice;
-  voice.samples = Stereo({32767, -32768, 1000});
+  voice.samples = samples;
   voice.gainLeft = 1.0f;
   voice.gainRight = 0.5f;
   mixer.Start(voice);

@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""The game beside a plain SDL program, in one run on one sound server: key (XTest) to the first
+loud sample at the null sink, and gaps in a long tone, for each program idle and with four
+cores kept busy (stress-ng --cpu 4). The plain program (bench/plain_player.cpp) plays at the
+game's own period and at the periods given; paplay or pw-play spawned per cue is the last row.
+Needs DISPLAY and the sound server of scripts/bench.sh (bench/with_sound_server.py); prints one
+Markdown table.
+
+usage: side_by_side.py BUILD_DIR PATH [--plain FRAMES ...] [--keys N] [--tones N] [--seconds S]
+  PATH        the way to the server, as with_sound_server.py names it (for the per-cue player)
+  --plain     periods of the plain program, in frames at the server's rate (default 418 256)
+  SIDE_DEBUG=1 prints every latency on standard error
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+
+import dropouts
+import onset
+
+BUSY = ['stress-ng', '--cpu', '4', '--quiet']
+
+
+def game_period(build, work):
+    """The game's period in frames on this server, as the game opens its device."""
+    done = subprocess.run([os.path.join(build, 'bench', 'hollenby_bench'), 'game-period'], cwd=work,
+                          capture_output=True, text=True, timeout=30, check=True)
+    return int(done.stdout.split()[0])
+
+
+def key_onsets(build, command, cwd, ready, keys):
+    rec, pressed = onset.record(build, command, (150, 250), ready, keys, cwd=cwd)
+    each = onset.key_latencies(rec, pressed)
+    if os.environ.get('SIDE_DEBUG'):
+        print(command[-1], ' '.join(f'{v:.1f}' for v in each), file=sys.stderr)
+    return each
+
+
+def tone_gaps(command, cwd, seconds):
+    """Gaps of 2 ms or more inside the long tone the command plays as it starts."""
+    rec = onset.Recorder()
+    dropouts.wait_for(lambda: rec.samples().size > onset.RATE // 2, 10, 'the recording')
+    player = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              start_new_session=True)
+    try:
+        def over():
+            x = rec.samples()
+            loud = np.flatnonzero(np.abs(x.astype(np.int32)) >= dropouts.QUIET)
+            return loud.size and x.size - loud[-1] > onset.RATE // 2 and \
+                loud[-1] - loud[0] > seconds * onset.RATE * 0.9
+        dropouts.wait_for(lambda: over() or player.poll() is not None, seconds + 60, 'the tone to end')
+        if player.poll() is not None:
+            raise RuntimeError(f'{command[0]} ended early: {player.stderr.read().decode(errors="replace")}')
+    finally:
+        player.kill()
+        player.wait()
+        rec.stop()
+    found = dropouts.dropouts(rec.samples())
+    return found[0] if found else None
+
+
+def cell(ms):
+    ms = ms[~np.isnan(ms)]
+    return f'{onset.pct(ms, 50):.1f} / {onset.pct(ms, 95):.1f}' if ms.size else 'no onsets'
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('build')
+    parser.add_argument('path')
+    parser.add_argument('--plain', type=int, nargs='*', default=[418, 256])
+    parser.add_argument('--plain-env', default=[], action='append', metavar='NAME=VALUE',
+                        help='set for the plain program only (e.g. PULSE_LATENCY_MSEC=10)')
+    parser.add_argument('--game-env', default=[], action='append', metavar='NAME=VALUE',
+                        help='set for the game only')
+    parser.add_argument('--only-game', action='store_true', help='only the game')
+    parser.add_argument('--only-plain', action='store_true', help='only the plain program, at the periods given')
+    parser.add_argument('--keys', type=int, default=40)
+    parser.add_argument('--tones', type=int, default=2)
+    parser.add_argument('--seconds', type=float, default=10)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    with tempfile.TemporaryDirectory() as work:
+        ours = game_period(build, work)
+        keys_pack, tone_pack = os.path.join(work, 'keys'), os.path.join(work, 'tone')
+        onset.write_cue_pack(keys_pack)
+        dropouts.write_pack(tone_pack, args.seconds)
+        plain = os.path.join(build, 'bench', 'hollenby_plain')
+        spawn = 'paplay' if args.path != 'pipewire' else 'pw-play'
+        game = [*(['env', *args.game_env] if args.game_env else []), os.path.join(build, 'hollenby')]
+        shown = ''.join(f', {setting}' for setting in args.game_env)
+        players = [(f'the game ({ours} frames{shown})', game, game, onset.game_ready)]
+        env = ['env', *args.plain_env] if args.plain_env else []
+        shown = ''.join(f', {setting}' for setting in args.plain_env)
+        for frames in dict.fromkeys(([] if args.only_plain else [ours]) + args.plain):
+            players.append((f'plain SDL, {frames} frames{shown}', [*env, plain, str(frames), '2.wav'],
+                            [*env, plain, str(frames), '1.wav', 'welcome.wav'], onset.alt_ready))
+        if args.only_game:
+            players = players[:1]
+        elif args.only_plain:
+            players = players[1:]
+        else:
+            players.append((f'{spawn} per cue', [os.path.join(build, 'bench', 'hollenby_alt'), 'spawn', spawn,
+                                             '2.wav'], None, onset.alt_ready))
+        print(f'{args.path}: the game\'s period is {ours} frames')
+        print('| Program | Key to onset, median / p95, idle | with 4 busy cores | Gaps in '
+              f'{args.tones} x {args.seconds:.0f} s, idle / busy | Load average, idle / busy |')
+        print('|---|---|---|---|---|')
+        for name, keys_command, tone_command, ready in players:
+            results, loads = [], []
+            for busy in (False, True):
+                stress = subprocess.Popen(BUSY, stdout=subprocess.DEVNULL) if busy else None
+                try:
+                    latencies = key_onsets(build, keys_command, keys_pack, ready, args.keys)
+                    gaps = [tone_gaps(tone_command, tone_pack, args.seconds) for _ in range(args.tones)] \
+                        if tone_command else []
+                    loads.append(os.getloadavg()[0])
+                finally:
+                    if stress:
+                        stress.terminate()
+                        stress.wait()
+                results.append((latencies, gaps))
+            (idle, idle_gaps), (busy, busy_gaps) = results
+            gaps = ' / '.join('+'.join(str(g) for g in each) for each in (idle_gaps, busy_gaps)) \
+                if tone_command else ''
+            print(f'| {name} | {cell(idle)} ms | {cell(busy)} ms | {gaps} | {loads[0]:.1f} / {loads[1]:.1f} |',
+                  flush=True)
+
+
+if __name__ == '__main__':
+    sys.exit(main())
