@@ -136,7 +136,8 @@ TEST_F(DeviceLossTest, ADeviceThatStopsTakingSamplesIsLostAfterASecond) {
           std::chrono::duration<double>(Clock::now().time_since_epoch() - Clock::duration(pausedAt)).count();
       EXPECT_EQ(end.status, 1);
       EXPECT_EQ(end.report, "The sound device was lost.");
-      EXPECT_GE(seconds, 1.0);
+      // The watch counts from the device's last callback, which came up to a period before the pause.
+      EXPECT_GE(seconds, 0.95);
       EXPECT_LT(seconds, 2.0);  // the 4 s cue would have gone on for longer
     }
     if (pauser.joinable()) pauser.join();

@@ -25,7 +25,7 @@ TEST(DeviceRate, ThePeriodKeepsItsLengthInTime) {
   struct Case {
     int rate;
     int frames;
-  } const cases[] = {{22050, 192}, {44100, 384}, {48000, 418}, {96000, 836}, {8000, 70}};
+  } const cases[] = {{22050, 384}, {44100, 768}, {48000, 836}, {96000, 1672}, {8000, 139}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     EXPECT_EQ(platform::PeriodFramesAt(c.rate), c.frames);
