@@ -12,6 +12,14 @@ union SDL_Event;
 
 namespace platform {
 
+class SdlWindow;
+
+// What the window tells the platform about the display it is on.
+struct DisplayState {
+  SdlWindow* window = nullptr;  // the main window while it exists
+  bool mapsNothing = false;     // no window reaches the screen: a box would wait unseen
+};
+
 class SdlPlatform final : public Platform, private SoundRegistry {
  public:
   // Starts SDL's event handling; null with the reason when SDL cannot start at all.
@@ -31,8 +39,8 @@ class SdlPlatform final : public Platform, private SoundRegistry {
 
  private:
   SdlPlatform() = default;
-  void Dispatch(const SDL_Event& event, EventSink& sink);
-  void DispatchPending(EventSink& sink);
+  [[nodiscard]] bool Dispatch(const SDL_Event& event, EventSink& sink, std::string& why);
+  [[nodiscard]] bool DispatchPending(EventSink& sink, std::string& why);
 
   // SoundRegistry
   void SoundOpened(OpenSound& sound) override { sound_ = &sound; }
@@ -42,6 +50,7 @@ class SdlPlatform final : public Platform, private SoundRegistry {
   std::uint32_t CueEndedEvent() const override { return cueEndedEvent_; }
   Diagnostics* DiagnosticsOrNull() const override { return diagnostics_; }
 
+  DisplayState display_;
   OpenSound* sound_ = nullptr;  // the open output device; null while none is
   std::uint32_t cueEndedEvent_ = 0;
   Diagnostics* diagnostics_ = nullptr;

@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config      # the tool chain
   libsdl2-dev                           # window, keyboard, message box, audio
+  libx11-dev                            # what the game does with an X window manager itself
   espeak-ng libebur128-dev              # speaks the cue packs at build time, sets their loudness
   googletest libgtest-dev               # unit tests
   clang libclang-rt-14-dev              # the sanitizer build and the cue fuzzer (libFuzzer)
