@@ -155,6 +155,14 @@ std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, st
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  // On X11 the background goes straight to the X server. SDL would otherwise draw it through an
+  // OpenGL renderer, for which it replaces the window with a new one as it is first drawn.
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0 &&
+      SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE) != SDL_TRUE) {
+    why = "cannot keep SDL from drawing the window through OpenGL";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
   SDL_Window* window = SDL_CreateWindow(spec.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         spec.width, spec.height, SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
