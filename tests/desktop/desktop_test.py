@@ -22,7 +22,7 @@ from hollenby_e2e.processes import ProcessSet  # noqa: E402
 from hollenby_e2e.waiting import Failure, wait_until  # noqa: E402
 from hollenby_e2e.xserver import XServer  # noqa: E402
 
-from wayland import Compositor  # noqa: E402
+from wayland import Compositor, Shell  # noqa: E402
 
 GAME_TITLE = "Hollenby"
 APP_ID = "org.hollenby.Hollenby"
@@ -199,12 +199,118 @@ def wayland_driver(desktop: Desktop, build: Path):
     compositor.escape_until_ended(desktop, game)
 
 
+def installed(build: Path, prefix: Path) -> Path:
+    """The game installed as a player's package installs it: launcher, entry, icon, packs."""
+    subprocess.run(["cmake", "--install", str(build), "--prefix", str(prefix)], check=True,
+                   stdout=subprocess.DEVNULL)
+    return prefix
+
+
+def games_running(prefix: Path) -> list[int]:
+    """The game processes of this installation (the shell starts them, not this test)."""
+    game = (prefix / "libexec/hollenby/hollenby").resolve()
+    found = []
+    for entry in Path("/proc").iterdir():
+        try:
+            if entry.name.isdigit() and Path(os.readlink(entry / "exe")) == game:
+                found.append(int(entry.name))
+        except OSError:
+            pass  # gone meanwhile, or not ours to read
+    return found
+
+
+def gnome(wayland: bool):
+    def run(desktop: Desktop, build: Path):
+        """GNOME on Wayland, the game on XWayland or, with SDL's Wayland driver, native: started
+        from the overview, the shell knows it by its desktop entry (name, icon, Alt+Tab), it takes
+        the focus and the keys; chosen again in the overview, the running game comes forward and
+        no second one starts."""
+        prefix = installed(build, desktop.home / "prefix")
+        desktop.session_bus()
+        env = dict(XDG_DATA_DIRS=f"{prefix}/share:/usr/share", PATH=f"{prefix}/bin:{os.environ['PATH']}",
+                   SDL_AUDIODRIVER="dummy", SPEECHD_ADDRESS=f"unix_socket:{desktop.home}/no-speech.sock",
+                   SPEECHD_CMD=str(desktop.home / "no-speech-dispatcher"))
+        # SDL 2.26 with libdecor (which Debian's SDL depends on) takes Wayland wherever
+        # WAYLAND_DISPLAY is set; each case names the driver it means.
+        env["SDL_VIDEODRIVER"] = "wayland" if wayland else "x11"
+        shell = Shell(desktop, env)
+        try:
+            xwayland = wait_until(
+                lambda: re.findall(r"Using public X11 display (:\d+)", (desktop.out / "gnome-shell.log").read_text()),
+                30, "the shell to start XWayland")[0]
+            desktop.env["DISPLAY"] = xwayland
+            desktop.env["WAYLAND_DISPLAY"] = shell.display
+            run_entry(desktop, shell, prefix, wayland)
+        finally:
+            for pid in games_running(prefix):
+                os.kill(pid, 9)
+    return run
+
+
+def run_entry(desktop: Desktop, shell: Shell, prefix: Path, wayland: bool):
+    def game():
+        shown = [w for w in shell.windows() if w.get("title") == GAME_TITLE]
+        if len(shown) > 1:
+            raise Failure(f"{len(shown)} windows titled {GAME_TITLE}: {shown}")
+        return shown[0] if shown else None
+
+    def launched():
+        # Started as a player starts it: the overview (where the session begins), its name,
+        # Return. A Return before the search has answered starts nothing, so it is pressed
+        # again; keys typed while the shell still starts up are lost, so then the name is rubbed
+        # out and typed again.
+        shell.type_text("hollenby")
+        for _ in range(4):
+            shell.key("Return")
+            if wait_until_or_none(lambda: games_running(prefix), 1):
+                return True
+        for _ in "hollenby":
+            shell.key("BackSpace")
+        return False
+
+    wait_until(launched, 30, "the overview to start the game")
+    window = wait_until(game, 15, "the game's window in the shell")
+    expected = {"app-id": f"{APP_ID}.desktop", "wm-class": APP_ID, "client-type": 0 if wayland else 1}
+    seen = {key: window.get(key) for key in expected}
+    if seen != expected:
+        raise Failure(f"the shell sees the game's window as {seen}, not {expected}")
+    wait_until(lambda: game()["has-focus"], 10, "the game's window to have the focus")
+    first = games_running(prefix)
+    if len(first) != 1:
+        raise Failure(f"{len(first)} games run after one launch: {first}")
+
+    # Chosen again, from the overview, as a player who forgot it runs would.
+    shell.key("Super_L")
+    wait_until(shell.overview_shown, 10, "the overview to open")
+    shell.type_text("hollenby")
+
+    def forward():
+        shell.key("Return")
+        return wait_until_or_none(lambda: not shell.overview_shown() and game()["has-focus"], 2)
+
+    wait_until(forward, 15, "the running game to come forward")
+    again = games_running(prefix)
+    if again != first:
+        raise Failure(f"choosing the game again started another: {first} before, {again} after")
+    shell.key("Escape")
+    wait_until(lambda: not games_running(prefix), 5, "Escape to end the game")
+
+
+def wait_until_or_none(condition, timeout: float):
+    try:
+        return wait_until(condition, timeout, "")
+    except Failure:
+        return None
+
+
 CASES = {
     "no_window_manager": no_window_manager,
     **{f"settled.{name}": settled(name) for name in MANAGERS},
-    **{f"racing.{name}": racing(name) for name in ("openbox", "fluxbox", "xfwm4", "icewm")},
+    **{f"racing.{name}": racing(name) for name in MANAGERS},
     "never_mapped": never_mapped,
     "wayland_driver": wayland_driver,
+    "gnome.xwayland": gnome(wayland=False),
+    "gnome.wayland": gnome(wayland=True),
 }
 
 

@@ -1,6 +1,7 @@
 """A headless mutter or gnome-shell on Wayland, and keys pressed through its remote-desktop
 interface, which reaches Wayland programs as the player's keyboard does (XTest does not)."""
 
+import subprocess
 import time
 from pathlib import Path
 
@@ -12,7 +13,7 @@ from gi.repository import Gio, GLib  # noqa: E402
 from hollenby_e2e.waiting import Failure, wait_until  # noqa: E402
 
 REMOTE = "org.gnome.Mutter.RemoteDesktop"
-KEYSYMS = {"Escape": 0xFF1B, "Return": 0xFF0D, "Up": 0xFF52, "Down": 0xFF54, "Super_L": 0xFFEB}
+KEYSYMS = {"Escape": 0xFF1B, "Return": 0xFF0D, "Up": 0xFF52, "Down": 0xFF54, "Super_L": 0xFFEB, "BackSpace": 0xFF08}
 
 
 class Compositor:
@@ -64,3 +65,40 @@ class Compositor:
         if game.status != 0:
             raise Failure(f"the game ended with status {game.status}, not 0:\n{desktop.game_stderr()}")
         return presses
+
+
+class Shell(Compositor):
+    """gnome-shell, headless on Wayland with XWayland, as Debian 12's default session runs."""
+
+    def __init__(self, desktop, env: dict[str, str]):
+        # gnome-shell wants a system bus too; a second session bus stands in for it.
+        system = desktop.processes.start("system bus", [
+            "dbus-daemon", "--session", "--nofork", "--print-address=1",
+            f"--address=unix:path={desktop.env['XDG_RUNTIME_DIR']}/system-bus"], env=desktop.env,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        desktop.env["DBUS_SYSTEM_BUS_ADDRESS"] = system.popen.stdout.readline().strip()
+        desktop.env.update(env, XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME")
+        desktop.start("accessibility bus", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        super().__init__(desktop, ["gnome-shell", "--headless", "--wayland", "--virtual-monitor", "1024x768"],
+                         name="gnome-shell")
+        # The shell tells its windows only to callers it knows, the desktop portal among them.
+        owned = self.call("/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                          GLib.Variant("(su)", ("org.freedesktop.impl.portal.desktop.gnome", 4)), "(u)",
+                          bus_name="org.freedesktop.DBus")[0]
+        if owned != 1:
+            raise Failure(f"could not stand in for the desktop portal (RequestName gave {owned})")
+
+    def windows(self) -> list[dict]:
+        return list(self.call("/org/gnome/Shell/Introspect", "org.gnome.Shell.Introspect", "GetWindows",
+                              reply="(a{ta{sv}})", bus_name="org.gnome.Shell")[0].values())
+
+    def type_text(self, text: str):
+        for letter in text:
+            for pressed in (True, False):
+                self.call(self.session, f"{REMOTE}.Session", "NotifyKeyboardKeysym",
+                          GLib.Variant("(ub)", (ord(letter), pressed)))
+
+    def overview_shown(self) -> bool:
+        return bool(self.call("/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+                              GLib.Variant("(ss)", ("org.gnome.Shell", "OverviewActive")), "(v)",
+                              bus_name="org.gnome.Shell")[0])
