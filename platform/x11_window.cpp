@@ -10,7 +10,6 @@
 #include <utility>
 
 #ifdef SDL_VIDEO_DRIVER_X11
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #endif
 
@@ -83,33 +82,50 @@ struct X11Window::Impl {
     return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
   }
 
-  // The window manager's own window, which some (openbox) give the focus to when no program
-  // should have it.
-  ::Window WindowManagersOwn() const {
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None) return None;
+  // A window a window manager manages for a program carries WM_STATE; a window manager's own
+  // windows (the one some give the focus to when no program should have it, its panels) carry
+  // none, and neither does the root.
+  bool HasState(::Window candidate, Atom state) const {
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    ::Window own = None;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data) == Success &&
-        data != nullptr && type == XA_WINDOW && format == 32 && count == 1) {
-      own = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
-    }
+    const bool has = XGetWindowProperty(display, candidate, state, 0, 0, False, AnyPropertyType, &type,
+                                        &format, &count, &after, &data) == Success &&
+                     type != None;
     if (data != nullptr) XFree(data);
-    return own;
+    return has;
   }
 
-  // True when the keys now go to no program: nowhere, the root, or the window manager itself.
+  // True when the keys now go to no program's window: nowhere, the root, or the window
+  // manager's own. A frame holds its program's window among its children.
   bool FocusIsNobodys() const {
     ::Window focus = None;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
-    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(display)) return true;
-    return focus == WindowManagersOwn();
+    const ::Window root = DefaultRootWindow(display);
+    if (focus == None || focus == PointerRoot || focus == root) return true;
+    const Atom state = XInternAtom(display, "WM_STATE", True);
+    if (state == None) return true;  // no window manager has ever managed a window here
+    for (::Window up = focus; up != root && up != None;) {
+      if (HasState(up, state)) return false;
+      ::Window rootReturn = None;
+      ::Window parent = None;
+      ::Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(display, up, &rootReturn, &parent, &children, &count) == 0) return false;
+      if (children != nullptr) {
+        bool framesOne = false;
+        if (up == focus) {
+          for (unsigned int i = 0; i < count && !framesOne; ++i) framesOne = HasState(children[i], state);
+        }
+        XFree(children);
+        if (framesOne) return false;
+      }
+      up = parent;
+    }
+    return true;
   }
 
   void TakeFocus() {

@@ -114,6 +114,14 @@ class Desktop:
             raise Failure(f"the game ended (status {game.status}) before its window showed:\n{self.game_stderr()}")
         return found[0] if found else None
 
+    def focus_now(self) -> str:
+        """Where the keys go now, for a failure's message (on Wayland: nowhere to ask)."""
+        if self.x is None:
+            return "the focus is the compositor's to tell"
+        wid = self.x.focused_window()
+        named = self.x.run("xprop", "-id", str(wid), "WM_CLASS", "WM_NAME", check=False).stdout.strip()
+        return f"the focus is on window {wid:#x} ({named or 'no such window'})"
+
     def framed(self, wid: int) -> bool:
         tree = self.x.run("xwininfo", "-id", str(wid), "-tree").stdout
         return "Parent window id: " in tree and "(the root window)" not in tree.split("Parent window id: ")[1].split("\n")[0]
@@ -123,7 +131,8 @@ def expect_escape_ends(desktop: Desktop, game, press, timeout: float = 5.0):
     """Escape reaches the game: it ends at once, status 0."""
     press()
     if not game.wait_end(timeout):
-        raise Failure(f"Escape did not reach the game: it still runs {timeout:.0f} s later\n{desktop.game_stderr()}")
+        raise Failure(f"Escape did not reach the game: it still runs {timeout:.0f} s later; "
+                      f"{desktop.focus_now()}\n{desktop.game_stderr()}")
     if game.status != 0:
         raise Failure(f"the game ended with status {game.status}, not 0:\n{desktop.game_stderr()}")
 
