@@ -199,6 +199,20 @@ def never_mapped(desktop: Desktop, build: Path):
     print(f"reported and ended after {took:.1f} s")
 
 
+def display_lost(desktop: Desktop, build: Path):
+    """The X server drops the game's connection (xkill, as a session ending may): the game
+    reports it, as every fatal failure, and ends with status 1 instead of Xlib's bare exit."""
+    desktop.start_x()
+    game = desktop.start_game(build)
+    window = wait_until(lambda: desktop.game_window(game), 10, "the game's window to show")
+    desktop.x.run("xkill", "-id", str(window.wid))
+    if not game.wait_end(10):
+        raise Failure("the game still runs 10 s after its display connection went")
+    report = f"Hollenby: The display was lost: the connection to X server {desktop.x.display} was closed."
+    if game.status != 1 or report not in desktop.game_stderr():
+        raise Failure(f"expected status 1 and {report!r}; got status {game.status}:\n{desktop.game_stderr()}")
+
+
 def wayland_driver(desktop: Desktop, build: Path):
     """SDL's own Wayland driver under mutter: the window is shown and takes the keys."""
     desktop.session_bus()
@@ -317,6 +331,7 @@ CASES = {
     **{f"settled.{name}": settled(name) for name in MANAGERS},
     **{f"racing.{name}": racing(name) for name in MANAGERS},
     "never_mapped": never_mapped,
+    "display_lost": display_lost,
     "wayland_driver": wayland_driver,
     "gnome.xwayland": gnome(wayland=False),
     "gnome.wayland": gnome(wayland=True),
