@@ -213,12 +213,22 @@ def display_lost(desktop: Desktop, build: Path):
         raise Failure(f"expected status 1 and {report!r}; got status {game.status}:\n{desktop.game_stderr()}")
 
 
+def wayland_leaks_unchecked() -> dict[str, str]:
+    """In the sanitizer build: SDL's Wayland driver, and the EGL driver and decoration plugin it
+    loads and unloads, leave allocations at exit that LeakSanitizer reports without a name to
+    suppress them by. On Wayland the game runs without the leak check, the rest of the
+    sanitizers on; every X11 case keeps it."""
+    options = os.environ.get("ASAN_OPTIONS")
+    return {"ASAN_OPTIONS": options + ":detect_leaks=0"} if options else {}
+
+
 def wayland_driver(desktop: Desktop, build: Path):
     """SDL's own Wayland driver under mutter: the window is shown and takes the keys."""
     desktop.session_bus()
     compositor = Compositor(desktop, ["mutter", "--headless", "--wayland", "--no-x11",
                                       "--virtual-monitor", "1024x768"])
-    game = desktop.start_game(build, WAYLAND_DISPLAY=compositor.display, SDL_VIDEODRIVER="wayland")
+    game = desktop.start_game(build, WAYLAND_DISPLAY=compositor.display, SDL_VIDEODRIVER="wayland",
+                              **wayland_leaks_unchecked())
     compositor.escape_until_ended(desktop, game)
 
 
@@ -256,6 +266,8 @@ def gnome(wayland: bool):
         # SDL 2.26 with libdecor (which Debian's SDL depends on) takes Wayland wherever
         # WAYLAND_DISPLAY is set; each case names the driver it means.
         env["SDL_VIDEODRIVER"] = "wayland" if wayland else "x11"
+        if wayland:
+            env.update(wayland_leaks_unchecked())
         shell = Shell(desktop, env)
         try:
             xwayland = wait_until(
