@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
@@ -33,11 +33,12 @@ SHOW_LIMIT_S = 5  # how long the game gives a window manager to show its window
 class Manager:
     argv: list[str]
     reparents: bool = True  # frames the game's window in one of its own
+    complains: str | None = None  # the class of a box it opens by itself at start, once
 
 
 MANAGERS = {
     "openbox": Manager(["openbox", "--sm-disable"]),
-    "fluxbox": Manager(["fluxbox"]),
+    "fluxbox": Manager(["fluxbox"], complains="xmessage"),
     "xfwm4": Manager(["xfwm4", "--sm-client-disable"]),
     "icewm": Manager(["icewm"]),
     "metacity": Manager(["metacity", "--sm-disable"]),
@@ -59,9 +60,9 @@ class Desktop:
         self.env.update(HOME=str(self.home), XDG_RUNTIME_DIR=str(runtime),
                         XDG_CONFIG_HOME=str(self.home / ".config"), XDG_CACHE_HOME=str(self.home / ".cache"),
                         XDG_DATA_HOME=str(self.home / ".local/share"))
-        # fluxbox's wallpaper setter would open a box of its own that takes the focus.
+        # fluxbox's wallpaper script complains in a box of its own, which takes the focus, when
+        # no wallpaper setter is installed; the harness closes it (Manager.complains).
         (self.home / ".fluxbox").mkdir()
-        (self.home / ".fluxbox/overlay").write_text("background: none\n")
         (self.home / ".config").mkdir()
         self.x: XServer | None = None
 
@@ -80,6 +81,9 @@ class Desktop:
         self.session_bus()  # some window managers want one
         self.x = XServer(self.processes, self.out, 1.0)
         self.env.update(self.x.env)
+
+    def start_manager(self, name: str):
+        return self.start(name, MANAGERS[name].argv)
 
     def start(self, name: str, argv: list[str], **env):
         log = open(self.out / f"{name}.log", "wb")
@@ -122,6 +126,18 @@ class Desktop:
         named = self.x.run("xprop", "-id", str(wid), "WM_CLASS", "WM_NAME", check=False).stdout.strip()
         return f"the focus is on window {wid:#x} ({named or 'no such window'})"
 
+    def close_complaint(self, manager: Manager):
+        """Closes the box a window manager opens at its start, as a player would press its OK;
+        it is no part of what is checked, and it holds the focus until closed."""
+        if manager.complains is None:
+            return
+
+        def box():
+            found = self.x.run("xdotool", "search", "--class", manager.complains, check=False).stdout.split()
+            return found[0] if found else None
+
+        self.x.run("xkill", "-id", wait_until(box, 10, f"the {manager.complains} box of the window manager"))
+
     def framed(self, wid: int) -> bool:
         tree = self.x.run("xwininfo", "-id", str(wid), "-tree").stdout
         return "Parent window id: " in tree and "(the root window)" not in tree.split("Parent window id: ")[1].split("\n")[0]
@@ -146,19 +162,21 @@ def x11_game_takes_the_keys(desktop: Desktop, game, manager: Manager | None):
         raise Failure(f"the game's window class is {wm_class!r}, not {APP_ID!r}")
     if manager is not None:
         wait_until(desktop.window_manager_running, 10, "the window manager to run")
+        desktop.close_complaint(manager)
         if manager.reparents:
             wait_until(lambda: desktop.framed(window.wid), 10, "the window manager to frame the game's window")
     wait_until(lambda: desktop.x.focused_window() == window.wid, 10, "the game's window to have the focus",
-               explain=lambda: f"the focus is on window {desktop.x.focused_window()}")
+               explain=desktop.focus_now)
     expect_escape_ends(desktop, game, lambda: desktop.x.key("Escape"))
 
 
 def settled(name: str):
     def run(desktop: Desktop, build: Path):
         desktop.start_x()
-        desktop.start(name, MANAGERS[name].argv)
+        desktop.start_manager(name)
         wait_until(desktop.window_manager_running, 10, f"{name} to run")
-        x11_game_takes_the_keys(desktop, desktop.start_game(build), MANAGERS[name])
+        desktop.close_complaint(MANAGERS[name])
+        x11_game_takes_the_keys(desktop, desktop.start_game(build), replace(MANAGERS[name], complains=None))
     return run
 
 
@@ -166,7 +184,7 @@ def racing(name: str):
     def run(desktop: Desktop, build: Path):
         desktop.start_x()
         # As a session's autostart does: both in the same instant, the window manager first.
-        desktop.start(name, MANAGERS[name].argv)
+        desktop.start_manager(name)
         game = desktop.start_game(build)
         x11_game_takes_the_keys(desktop, game, MANAGERS[name])
     return run
