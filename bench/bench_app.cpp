@@ -24,7 +24,7 @@ bool BenchApp::Start(bool withGame, std::string& why) {
     form_->Load();
   } else {
     bareWindow_ =
-        platform_->CreateMainWindow({"Hollenby bench", shell::kClientWidth, shell::kClientHeight}, why);
+        platform_->CreateMainWindow({"Hollenby bench", shell::kClientWidth, shell::kClientHeight, ""}, why);
     if (!bareWindow_ || !bareWindow_->Show(why)) return false;
   }
   const Uint64 deadline = SDL_GetTicks64() + 5000;

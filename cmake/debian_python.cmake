@@ -11,3 +11,13 @@ function(hollenby_debian_python var module what package)
                         "(scripts/setup.sh installs it), or configure with -DBUILD_TESTING=OFF")
   endif()
 endfunction()
+
+# hollenby_python_cases(VAR PYTHON SCRIPT): VAR becomes the list of cases SCRIPT prints for
+# --list, one a line; the build configures again when SCRIPT changes.
+function(hollenby_python_cases var python script)
+  execute_process(COMMAND ${python} ${script} --list OUTPUT_VARIABLE cases OUTPUT_STRIP_TRAILING_WHITESPACE
+                  COMMAND_ERROR_IS_FATAL ANY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
+  string(REPLACE "\n" ";" cases "${cases}")
+  set(${var} ${cases} PARENT_SCOPE)
+endfunction()

@@ -32,6 +32,9 @@ struct WindowSpec {
   std::string caption;
   int width = 0;   // client area, pixels
   int height = 0;  // client area, pixels
+  // The name the desktop knows the program by (its desktop entry's): the window's class on X11,
+  // its app id on Wayland. Empty: the system's own default.
+  std::string appId;
 };
 
 class Window {

@@ -17,6 +17,14 @@ struct SDL_semaphore;
 
 namespace platform {
 
+class SdlWindow;
+
+// What the window tells the platform about the display it is on.
+struct DisplayState {
+  SdlWindow* window = nullptr;  // the main window while it exists
+  bool mapsNothing = false;     // no window reaches the screen: a box would wait unseen
+};
+
 class SdlPlatform final : public Platform, private SoundRegistry {
  public:
   // Starts SDL's event handling; null with the reason when SDL cannot start at all.
@@ -45,8 +53,8 @@ class SdlPlatform final : public Platform, private SoundRegistry {
   };
 
   SdlPlatform() = default;
-  void Dispatch(const SDL_Event& event, EventSink& sink);
-  void DispatchPending(EventSink& sink);
+  [[nodiscard]] bool Dispatch(const SDL_Event& event, EventSink& sink, std::string& why);
+  [[nodiscard]] bool DispatchPending(EventSink& sink, std::string& why);
   // forAWait: the cue-ended signal is about to be waited on, so stale posts are taken off it.
   DeviceLook LookAtDevice(bool forAWait);
   // A sounding cue that the device has taken nothing of for longer than the bound is on a lost
@@ -69,6 +77,7 @@ class SdlPlatform final : public Platform, private SoundRegistry {
   static constexpr std::int64_t kStartBoundMs = 5000;
   static constexpr int kLookMs = 250;  // how long a wait sleeps, at most, while a cue sounds
 
+  DisplayState display_;
   OpenSound* sound_ = nullptr;      // the open output device; null while none is
   std::uint64_t lastLookAt_ = 0;    // SDL_GetTicks64() at the last look at the device
   std::uint64_t watchedSince_ = 0;  // since when the game has looked without a gap

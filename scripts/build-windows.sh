@@ -13,6 +13,7 @@ configure() {
   # The tests run under Wine, and list themselves when CTest runs rather than at build time.
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
     -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "${deps[@]}" \
+    -DHOLLENBY_LANGUAGES="${HOLLENBY_LANGUAGES:-all}" \
     -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
     --no-warn-unused-cli >/dev/null || return 1
 }

@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config      # the tool chain
   libsdl2-dev                           # window, keyboard, message box, audio
+  libx11-dev                            # what the game does with an X window manager itself
   espeak-ng libebur128-dev              # speaks the cue packs at build time, sets their loudness
   googletest libgtest-dev               # unit tests
   clang libclang-rt-14-dev              # the sanitizer build and the cue fuzzer (libFuzzer)
@@ -22,6 +23,9 @@ packages=(
   zenity speech-dispatcher xfonts-base  # the report's boxes (SDL's needs the X core fonts), its speech
   metacity dbus at-spi2-core            #   and, for the report tests, a window manager, a session
   python3-pyatspi orca                  #   bus, a screen reader's view of the box, and Orca
+  openbox fluxbox xfwm4 icewm           # the desktop tests: window managers players run,
+  mutter gnome-shell xwayland           #   GNOME's compositor and shell on Wayland,
+  python3-gi gir1.2-glib-2.0            #   whose keys and windows are reached over D-Bus
 )
 
 exec "$(dirname "$0")/install-missing.sh" "${packages[@]}"

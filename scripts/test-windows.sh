@@ -9,7 +9,8 @@ build="$root/build-win32"
 
 source scripts/stage-timer.sh
 
-# The download as a player gets it: every cue of the phrase table beside the .exe and its README.
+# The download as a player gets it: every cue of the phrase table beside the .exe and its README,
+# and every pack in a folder named after its language.
 unpack_zip() {
   local zip folder name
   zip="$(ls "$build"/hollenby-*-win32.zip)" || return 1
@@ -20,7 +21,15 @@ unpack_zip() {
   for name in hollenby.exe README.txt $(tail -n +2 tools/phrases.tsv | cut -f1); do
     [ -f "$folder/$name" ] || { echo "$zip lacks $name" >&2; return 1; }
   done
-  echo "$zip holds hollenby.exe, README.txt and $(ls "$folder"/*.wav | wc -l) cues"
+  # And a folder of its own for every language of the table, English too.
+  local lang
+  for lang in $(head -n 1 tools/phrases.tsv | cut -f2-); do
+    for name in $(tail -n +2 tools/phrases.tsv | cut -f1); do
+      [ -f "$folder/$lang/$name" ] || { echo "$zip lacks $lang/$name" >&2; return 1; }
+    done
+  done
+  echo "$zip holds hollenby.exe, README.txt, $(ls "$folder"/*.wav | wc -l) cues beside them and the packs" \
+    "$(cd "$folder" && ls -d */ | tr -d / | tr '\n' ' ')"
 }
 
 scripts/build-windows.sh

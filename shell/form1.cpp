@@ -25,7 +25,7 @@ int RunHollenby(platform::Platform& platform, game::RandomSource& random) {
 Form1::Form1(platform::Platform& platform, game::RandomSource& random)
     : platform_(platform), random_(random), sound_(platform, *this), game_(*this, random) {
   std::string why;
-  window_ = platform_.CreateMainWindow({kProgramTitle, kClientWidth, kClientHeight}, why);
+  window_ = platform_.CreateMainWindow({kProgramTitle, kClientWidth, kClientHeight, HOLLENBY_APP_ID}, why);
   if (!window_) core::Fatal("Cannot create the window: " + why);
 }
 

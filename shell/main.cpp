@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/random.h"
+#include "platform/language_pack.h"
 #include "platform/sdl_platform.h"
 #include "shell/form1.h"
 
@@ -11,6 +12,11 @@ int main() {
   auto platform = platform::SdlPlatform::Create(why);
   if (!platform) {
     std::fprintf(stderr, "%s: Cannot start SDL: %s\n", shell::kProgramTitle, why.c_str());
+    return 1;
+  }
+  // On Windows the game itself enters the cue pack of the player's language.
+  if (!platform::EnterLanguagePack(why)) {
+    platform->ShowMessage(shell::kProgramTitle, "Cannot choose the cue pack: " + why, "");
     return 1;
   }
   game::ClockRandom random;

@@ -25,6 +25,7 @@ TEST(Startup, WelcomesThenStartsAGameAtOneAndWaits) {
   EXPECT_EQ(platform.WindowSpecUsed().caption, "Hollenby");
   EXPECT_EQ(platform.WindowSpecUsed().width, 312);
   EXPECT_EQ(platform.WindowSpecUsed().height, 213);
+  EXPECT_EQ(platform.WindowSpecUsed().appId, "org.hollenby.Hollenby") << "the desktop entry's name";
   EXPECT_EQ(random.Reseeds(), 2) << "once at start-up, once before drawing the hidden number";
   EXPECT_TRUE(platform.Messages().empty());
 }

@@ -46,7 +46,7 @@ TEST(WindowsWindow, HasCaptionAndNoControlBoxBeforeAndAfterShowing) {
   auto platform = platform::SdlPlatform::Create(why);
   ASSERT_TRUE(platform) << why;
   const char* caption = "Hollenby control box check";
-  auto window = platform->CreateMainWindow({caption, kWidth, kHeight}, why);
+  auto window = platform->CreateMainWindow({caption, kWidth, kHeight, ""}, why);
   ASSERT_TRUE(window) << why;
 
   NativeLook hidden;
@@ -72,7 +72,7 @@ TEST(WindowsWindow, DummyVideoDriverStillGivesAWindow) {
   std::string why;
   auto platform = platform::SdlPlatform::Create(why);
   ASSERT_TRUE(platform) << why;
-  auto window = platform->CreateMainWindow({"Hollenby dummy check", kWidth, kHeight}, why);
+  auto window = platform->CreateMainWindow({"Hollenby dummy check", kWidth, kHeight, ""}, why);
   ASSERT_TRUE(window) << why;
   EXPECT_TRUE(window->Show(why)) << why;
   EXPECT_EQ(FindWindowA(nullptr, "Hollenby dummy check"), nullptr);
