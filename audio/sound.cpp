@@ -32,7 +32,7 @@ void Sound::InitSound(platform::Window& form) {
   if (SoundRoot) SoundDevice = SoundRoot->CreateSoundDevice("", why);
   if (!SoundDevice) core::Fatal("Sound driver error.", why);
 
-  platform::WindowHandle handle = 0;
+  platform::WindowId handle = 0;
   if (!form.GetHandle(handle, why)) core::Fatal("Cannot read the window's handle: " + why);
   if (!SoundDevice->SetCooperativeLevel(handle, platform::kCooperativePriority, why))
     core::Fatal("Cannot set the sound device's cooperative level: " + why);

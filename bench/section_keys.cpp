@@ -21,7 +21,7 @@ namespace bench {
 namespace {
 
 constexpr int kPresses = 600;
-constexpr double kPeriodMs = 1000.0 * platform::kDevicePeriodFrames / platform::kDeviceRate;
+constexpr double kPeriodMs = 1000.0 * platform::kDevicePeriodFrames / platform::kBaseRate;
 
 struct KeyDownSeen {
   Uint32 sdlTicks = 0;         // the event's own timestamp

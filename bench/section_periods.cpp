@@ -50,12 +50,12 @@ int RunPeriods(BenchApp&) {
     std::fprintf(stderr, "periods: SDL_InitSubSystem(SDL_INIT_AUDIO): %s\n", SDL_GetError());
     return 1;
   }
-  // Frames at kDeviceRate; the game's own period last, whatever it is.
+  // Frames at kBaseRate; the game's own period last, whatever it is.
   static const int kPeriods[] = {128, 192, 256, 512, 1024, 0};
   const int rate = platform::DeviceRateFor(nullptr);
   for (int period : kPeriods) {
     const bool games = period == 0;
-    const int frames = period * rate / platform::kDeviceRate;
+    const int frames = period * rate / platform::kBaseRate;
     SDL_AudioSpec want = platform::DeviceFormat(rate);
     want.samples =
         static_cast<Uint16>(games ? platform::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()) : frames);

@@ -26,7 +26,7 @@ class EventSink {
 };
 
 // SDL's id of the window, which names it to the sound device as the native handle would.
-using WindowHandle = std::uint32_t;
+using WindowId = std::uint32_t;
 
 struct WindowSpec {
   std::string caption;
@@ -42,7 +42,7 @@ class Window {
   virtual ~Window() = default;  // removes the window
   // Shows the window centred on the screen and gives it the keyboard focus.
   [[nodiscard]] virtual bool Show(std::string& why) = 0;
-  [[nodiscard]] virtual bool GetHandle(WindowHandle& handle, std::string& why) = 0;
+  [[nodiscard]] virtual bool GetHandle(WindowId& handle, std::string& why) = 0;
 };
 
 // What a cue asks of its buffer, in the units of the sound API the game was written for.
@@ -78,8 +78,7 @@ class SoundBuffer {
 class SoundDevice {
  public:
   virtual ~SoundDevice() = default;  // closes the device
-  [[nodiscard]] virtual bool SetCooperativeLevel(WindowHandle window, std::int32_t level,
-                                                 std::string& why) = 0;
+  [[nodiscard]] virtual bool SetCooperativeLevel(WindowId window, std::int32_t level, std::string& why) = 0;
   // Reads the named file from the working directory; null on failure.
   [[nodiscard]] virtual std::unique_ptr<SoundBuffer> CreateBufferFromFile(const std::string& fileName,
                                                                           const BufferDesc& desc,

@@ -96,7 +96,7 @@ class SdlWindow final : public Window {
     return true;
   }
 
-  bool GetHandle(WindowHandle& handle, std::string& why) override {
+  bool GetHandle(WindowId& handle, std::string& why) override {
     handle = SDL_GetWindowID(window_);
     if (handle == 0) {
       why = Failed("SDL_GetWindowID");

@@ -6,9 +6,9 @@
 
 namespace platform {
 
-// kDeviceRate is the rate the periods are counted at, and the device's rate only where the sound
+// kBaseRate is the rate the periods are counted at, and the device's rate only where the sound
 // server reports none of its own (device_rate.h); a period keeps its length in time at any rate.
-inline constexpr int kDeviceRate = 22050;
+inline constexpr int kBaseRate = 22050;
 inline constexpr int kDeviceChannels = 2;
 
 // The rates the device is opened at: SDL_AUDIO_FREQUENCY and a server's own rate outside them
@@ -30,13 +30,13 @@ inline constexpr int kDevicePeriodFrames = 256;
 #else
 inline constexpr int kDevicePeriodFrames = 384;
 #endif
-inline constexpr int kDirectSoundPeriodFrames = 512;  // at kDeviceRate, as kDevicePeriodFrames
+inline constexpr int kDirectSoundPeriodFrames = 512;  // at kBaseRate, as kDevicePeriodFrames
 
 static_assert(kDirectSoundPeriodFrames > kDevicePeriodFrames,
               "DirectSound's ring replays stale pieces at a period as short as the other drivers'");
 // SDL_AudioSpec counts a period in 16 bits, at whatever rate the device opens.
-static_assert(static_cast<long long>(kDirectSoundPeriodFrames) * kHighestDeviceRate / kDeviceRate <= 0xFFFF &&
-                  static_cast<long long>(kDevicePeriodFrames) * kHighestDeviceRate / kDeviceRate <= 0xFFFF,
+static_assert(static_cast<long long>(kDirectSoundPeriodFrames) * kHighestDeviceRate / kBaseRate <= 0xFFFF &&
+                  static_cast<long long>(kDevicePeriodFrames) * kHighestDeviceRate / kBaseRate <= 0xFFFF,
               "a period at the highest rate must fit SDL_AudioSpec::samples");
 
 // The device's format at that rate: 16-bit samples in the machine's order, kDeviceChannels of

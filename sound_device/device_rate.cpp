@@ -46,12 +46,12 @@ int ReportedRate(const char* deviceName) {
 int DeviceRateFor(const char* deviceName) {
   if (const int rate = PlayersRate(); rate != 0) return rate;
   if (const int rate = ReportedRate(deviceName); rate != 0) return rate;
-  return kDeviceRate;
+  return kBaseRate;
 }
 
-int PeriodFramesAt(int rate, int framesAtDeviceRate) {
-  const long long scaled = static_cast<long long>(framesAtDeviceRate) * rate;
-  return static_cast<int>((scaled + kDeviceRate / 2) / kDeviceRate);
+int PeriodFramesAt(int rate, int framesAtBaseRate) {
+  const long long scaled = static_cast<long long>(framesAtBaseRate) * rate;
+  return static_cast<int>((scaled + kBaseRate / 2) / kBaseRate);
 }
 
 int PeriodFramesFor(int rate, const char* driver) {

@@ -8,13 +8,13 @@
 namespace platform {
 
 // SDL_AUDIO_FREQUENCY when the player set it to a rate in range; else the rate SDL reports for
-// the named output device (null or empty: the default one); else kDeviceRate. SDL's audio
+// the named output device (null or empty: the default one); else kBaseRate. SDL's audio
 // subsystem must be running.
 int DeviceRateFor(const char* deviceName);
 
-// The device period in frames at that rate: as long in time as framesAtDeviceRate at
-// kDeviceRate, so that a key waits as long for the next callback whatever the rate.
-int PeriodFramesAt(int rate, int framesAtDeviceRate = kDevicePeriodFrames);
+// The device period in frames at that rate: as long in time as framesAtBaseRate at
+// kBaseRate, so that a key waits as long for the next callback whatever the rate.
+int PeriodFramesAt(int rate, int framesAtBaseRate = kDevicePeriodFrames);
 
 // The period for SDL's audio driver of that name (SDL_GetCurrentAudioDriver()):
 // kDirectSoundPeriodFrames on DirectSound, kDevicePeriodFrames elsewhere, at the rate. PipeWire runs

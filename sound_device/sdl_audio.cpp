@@ -138,7 +138,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
   Mixer& DeviceMixer() override { return *mixer_; }
   int Rate() const { return spec_.freq; }
 
-  bool SetCooperativeLevel(WindowHandle window, std::int32_t level, std::string& why) override {
+  bool SetCooperativeLevel(WindowId window, std::int32_t level, std::string& why) override {
     // SDL shares the device with every other program; only the arguments can be wrong.
     if (window == 0) {
       why = "no window to attach the sound device to";

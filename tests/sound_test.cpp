@@ -30,7 +30,7 @@ class KeyProbe final : public platform::EventSink {
 class NoWindow final : public platform::Window {
  public:
   bool Show(std::string&) override { return true; }
-  bool GetHandle(platform::WindowHandle& handle, std::string&) override {
+  bool GetHandle(platform::WindowId& handle, std::string&) override {
     handle = 7;
     return true;
   }

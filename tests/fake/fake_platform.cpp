@@ -24,7 +24,7 @@ class FakeWindow final : public platform::Window {
     platform_.SetWindowShown();
     return true;
   }
-  bool GetHandle(platform::WindowHandle& handle, std::string& why) override {
+  bool GetHandle(platform::WindowId& handle, std::string& why) override {
     if (platform_.Fails(Failing::kWindowHandle)) return Refuse("no handle", why);
     handle = 7;
     return true;
@@ -92,7 +92,7 @@ class FakeDevice final : public platform::SoundDevice {
   FakeDevice(const FakeDevice&) = delete;
   FakeDevice& operator=(const FakeDevice&) = delete;
 
-  bool SetCooperativeLevel(platform::WindowHandle window, std::int32_t level, std::string& why) override {
+  bool SetCooperativeLevel(platform::WindowId window, std::int32_t level, std::string& why) override {
     if (platform_.Fails(Failing::kCooperativeLevel)) return Refuse("level refused", why);
     if (window != 7 || level != platform::kCooperativePriority) return Refuse("wrong window or level", why);
     return true;

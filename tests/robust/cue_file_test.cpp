@@ -24,7 +24,7 @@
 namespace {
 
 // What the loader converts every cue to here: the device's format at its fallback rate.
-const SDL_AudioSpec kDeviceFormat = platform::DeviceFormat(platform::kDeviceRate);
+const SDL_AudioSpec kDeviceFormat = platform::DeviceFormat(platform::kBaseRate);
 
 // While it lives, this thread reads files as an ordinary user would: without the capabilities
 // that let root (CI runs as root) read and search past a file's permissions. Capabilities are
@@ -65,7 +65,7 @@ ChannelFigures Measure(const std::vector<std::int16_t>& frames, int channel) {
     if (i > 0 && (frames[2 * (i - 1) + static_cast<std::size_t>(channel)] < 0) != (v < 0)) ++crossings;
   }
   return {std::sqrt(sum / static_cast<double>(count)),
-          crossings * static_cast<double>(platform::kDeviceRate) / static_cast<double>(count)};
+          crossings * static_cast<double>(platform::kBaseRate) / static_cast<double>(count)};
 }
 
 class CueFileTest : public ::testing::Test {
@@ -96,7 +96,7 @@ TEST_F(CueFileTest, ConvertsEveryValidCueWholeWithItsSound) {
     std::string why;
     ASSERT_TRUE(platform::LoadCueFrames(dir_ / "cue.wav", kDeviceFormat, frames, why)) << why;
     const double expected =
-        static_cast<double>(fixtures::FramesOf(cue.spec)) * platform::kDeviceRate / cue.spec.rate;
+        static_cast<double>(fixtures::FramesOf(cue.spec)) * platform::kBaseRate / cue.spec.rate;
     const double got = static_cast<double>(frames.size() / 2);
     EXPECT_NEAR(got, expected, 1.0) << "frames";
     if (fixtures::FramesOf(cue.spec) < 1000) continue;  // too short to measure a tone

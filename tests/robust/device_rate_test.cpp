@@ -59,19 +59,19 @@ TEST(DeviceRate, ThePlayersRateWinsWhenItIsOne) {
     const char* setting;  // null: unset
     int rate;
   } const cases[] = {
-      {nullptr, platform::kDeviceRate},  // the disk driver reports no rate of its own
+      {nullptr, platform::kBaseRate},  // the disk driver reports no rate of its own
       {"48000", 48000},
       {"44100", 44100},
       {"8000", 8000},
       {"192000", 192000},
-      {"", platform::kDeviceRate},
-      {"48k", platform::kDeviceRate},
-      {"48000 ", platform::kDeviceRate},
-      {"0", platform::kDeviceRate},
-      {"-48000", platform::kDeviceRate},
-      {"7999", platform::kDeviceRate},
-      {"192001", platform::kDeviceRate},
-      {"99999999999999999999", platform::kDeviceRate},
+      {"", platform::kBaseRate},
+      {"48k", platform::kBaseRate},
+      {"48000 ", platform::kBaseRate},
+      {"0", platform::kBaseRate},
+      {"-48000", platform::kBaseRate},
+      {"7999", platform::kBaseRate},
+      {"192001", platform::kBaseRate},
+      {"99999999999999999999", platform::kBaseRate},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "(unset)");

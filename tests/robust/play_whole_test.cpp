@@ -21,7 +21,7 @@ void ExpectPlayedAs(const fixtures::TempDir& dir, const std::string& reference) 
   std::vector<std::int16_t> expected;
   std::string why;
   ASSERT_TRUE(
-      platform::LoadCueFrames(dir / reference, platform::DeviceFormat(platform::kDeviceRate), expected, why))
+      platform::LoadCueFrames(dir / reference, platform::DeviceFormat(platform::kBaseRate), expected, why))
       << why;
   const auto played = fixtures::PlayedThroughDisk(dir.Path(), "cue.wav");
   const auto wanted = fixtures::Trimmed(expected);

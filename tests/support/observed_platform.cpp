@@ -35,7 +35,7 @@ class ObservedDevice final : public platform::SoundDevice {
  public:
   ObservedDevice(ObservedPlatform& observer, std::unique_ptr<platform::SoundDevice> real)
       : observer_(observer), real_(std::move(real)) {}
-  bool SetCooperativeLevel(platform::WindowHandle window, std::int32_t level, std::string& why) override {
+  bool SetCooperativeLevel(platform::WindowId window, std::int32_t level, std::string& why) override {
     return real_->SetCooperativeLevel(window, level, why);
   }
   std::unique_ptr<platform::SoundBuffer> CreateBufferFromFile(const std::string& fileName,
