@@ -80,10 +80,15 @@ class Heard:
     whole: bool | None  # None while it still sounds
     parts: list = field(default_factory=list)
     longer_ms: float = 0.0  # how much longer than its file it sounded: a piece of it played twice
+    faults: tuple = ()  # the tone cannot tell more than longer_ms
 
     @property
     def sounding(self) -> bool:
         return self.whole is None
+
+    @property
+    def dropouts(self) -> int:
+        return len(self.parts) - 1
 
 
 class Decoder:

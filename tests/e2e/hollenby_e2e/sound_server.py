@@ -10,7 +10,6 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from .recorder import Recorder
-from .tone_pack import RATE
 from .waiting import Failure, wait_until
 
 SINK = "cap"
@@ -104,14 +103,15 @@ class SoundServer:
     def playback_streams(self) -> list[Stream]:
         return parse_sink_inputs(self.pactl("list", "sink-inputs").stdout)
 
-    def record(self, log_dir: Path, time_scale: float) -> Recorder:
-        """Starts recording the sink; returns once the recording's clock is known."""
+    def record(self, log_dir: Path, time_scale: float, rate: int, channels: int) -> Recorder:
+        """Starts recording the sink, 16-bit at the given rate and channels; returns once the
+        recording's clock is known."""
         with open(log_dir / "parec.log", "wb") as log:
             parec = self._processes.start("parec", [
-                "parec", "-d", f"{SINK}.monitor", "--format=s16le", "--channels=1", f"--rate={RATE}",
+                "parec", "-d", f"{SINK}.monitor", "--format=s16le", f"--channels={channels}", f"--rate={rate}",
                 f"--latency-msec={self.capture_latency_ms}", "--raw",
             ], env=self.client_env(), stdout=subprocess.PIPE, stderr=log)
-        recorder = Recorder(parec)
+        recorder = Recorder(parec.popen.stdout, rate, channels)
         wait_until(recorder.calibrated, 10 * time_scale, "the recording to start",
                    give_up=recorder.ended, explain=lambda: f"parec ended with status {parec.status}")
         return recorder
