@@ -106,9 +106,20 @@ class ExactReader:
         silence that stands in for what the capture lost."""
         self._size = frames.shape[0]
         self._lost = tuple(lost)
-        if self._size - self._from < 2:
+        # A cue going on is read on from its last frame, not from its start again.
+        going_on = self._open[0] if self._open and self._open[0].cue >= 0 else None
+        start = going_on.end - 1 if going_on else self._from
+        if self._size - start < 2:
             return  # a frame is read with its neighbour
-        pieces, open_end = _pieces(frames[self._from:, 0], frames[self._from:, -1], self._from)
+        pieces, open_end = _pieces(frames[start:, 0], frames[start:, -1], start)
+        if going_on:
+            head = pieces[0] if pieces else None
+            if (head is not None and head.begin == start and head.cue == going_on.cue
+                    and head.first == going_on.first + start - going_on.begin):
+                pieces[0] = Piece(going_on.begin, head.end, going_on.cue, going_on.first)
+            else:  # it ended at its last frame so far: what follows starts at the frame after
+                self._closed.append(going_on)
+                pieces, open_end = _pieces(frames[going_on.end:, 0], frames[going_on.end:, -1], going_on.end)
         if open_end:
             self._open = pieces[-1:]
             pieces = pieces[:-1]

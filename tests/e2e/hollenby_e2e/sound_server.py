@@ -40,6 +40,8 @@ class Stream:
     """A program's playback stream as the server lists it."""
     rate: int  # the samples per second it hands the server
     properties: dict
+    channels: int = 0
+    volumes: tuple = ()  # per channel, in per cent
 
 
 def parse_sink_inputs(listing: str) -> list[Stream]:
@@ -47,9 +49,13 @@ def parse_sink_inputs(listing: str) -> list[Stream]:
     streams = []
     for block in re.split(r"^Sink Input #\d+$", listing, flags=re.M)[1:]:
         # pactl's sample format line, as "s16le 2ch 48000Hz"
-        rate = re.search(r"^\s*Sample \w+: \S+ \d+ch (\d+)Hz$", block, flags=re.M)
+        spec = re.search(r"^\s*Sample \w+: \S+ (\d+)ch (\d+)Hz$", block, flags=re.M)
+        # and its volume line, as "Volume: front-left: 65536 / 100% / 0.00 dB,   front-right: ..."
+        volume = re.search(r"^\s*Volume: (.*)$", block, flags=re.M)
         properties = dict(re.findall(r'^\s*([\w.-]+) = "(.*)"$', block, flags=re.M))
-        streams.append(Stream(int(rate.group(1)) if rate else 0, properties))
+        streams.append(Stream(int(spec.group(2)) if spec else 0, properties,
+                              int(spec.group(1)) if spec else 0,
+                              tuple(int(v) for v in re.findall(r"/\s*(\d+)%", volume.group(1))) if volume else ()))
     return streams
 
 
