@@ -9,7 +9,8 @@ server does to the game's stream shows as one of these, each seen at the frame i
 
 - the stream ran dry and the sink played silence meanwhile: silence inside a cue, which goes on
   at the next frame of its file or further on (the server skipped what came too late); a
-  dropout, counted, not a fault of the game's;
+  dropout, counted, not a fault of the game's; so is the start of the first cue heard, a few
+  milliseconds of which the server may skip as the stream begins (STREAM_START_MS);
 - the capture lost what the sink played (PipeWire skipped the recorder's cycle): the recorder
   puts silence in its place (recorder.py), and the cue goes on further on; nothing is counted,
   and a cue whose start or end fell in that silence is taken as having sounded through it;
@@ -31,6 +32,9 @@ from .cue_names import cue_names
 
 RATE = coded_pack.RATE
 SETTLE_MS = 250.0  # a stream that ran dry goes on as soon as the player catches up: well within this
+# A new stream's first frames that reach the server after its sink began to read the stream are
+# skipped (PulseAudio keeps the stream's time): the first cue heard may lack that much of its start.
+STREAM_START_MS = 10.0
 
 
 @dataclass(frozen=True)
@@ -94,7 +98,7 @@ class ExactReader:
     wanted; only what is new since the last call, and the piece still going on, is read again."""
 
     def __init__(self, startup_dropout_ms: float = 0.0):
-        self.startup_frames = round(startup_dropout_ms * RATE / 1000)
+        self.startup_frames = round((STREAM_START_MS + startup_dropout_ms) * RATE / 1000)
         self._closed: list[Piece] = []
         self._open: list[Piece] = []
         self._from = 0
@@ -158,7 +162,8 @@ class ExactReader:
             same = current is not None and current.cue == piece.cue
             head_lost = lost_before + (self.startup_frames if current is None else 0)
             if first == 0 or (first <= head_lost and not (same and first >= current.next_frame)):
-                current = Heard(name, piece.begin - first, piece.end, 0.0, None, cue=piece.cue)
+                skipped = first > lost_before  # not all of its start can be in what the capture lost
+                current = Heard(name, piece.begin - first, piece.end, 0.0, None, int(skipped), cue=piece.cue)
                 out.append(current)
             elif same and first >= current.next_frame:
                 current.dropouts += silence > 0  # the sink played silence: the stream ran dry

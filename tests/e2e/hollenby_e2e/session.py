@@ -19,6 +19,7 @@ from .xserver import XServer
 
 GAME_TITLE = "Hollenby"
 GAME_SIZE = (312, 213)
+HEARD_FOR = 2 * EARLY
 
 
 @dataclass(frozen=True)
@@ -268,13 +269,16 @@ class Session:
     def wait_cue(self, name: str | tuple[str, ...], after: float, timeout: float = 5,
                  ended: bool = False, program: Program | None = None) -> Cue:
         """The first cue called name (or any of the names) that started after the given time,
-        once it is heard (or, with ended, once it has stopped sounding)."""
+        once it is heard (or, with ended, once it has stopped sounding). Heard means heard for
+        HEARD_FOR: a key sent on hearing it then comes after its start by more than EARLY, so
+        that a check never takes that cue for one the key started."""
         names = (name,) if isinstance(name, str) else name
 
         def found():
             for cue in self.timeline():
                 if cue.name in names and cue.start >= after - EARLY:
-                    return cue if cue.whole is not None or not ended else None
+                    over = cue.whole is not None
+                    return cue if over or (not ended and cue.end - cue.start >= HEARD_FOR) else None
             return None
 
         def hopeless():  # the program has ended and the recording is complete past its end
