@@ -27,7 +27,7 @@ import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / 'tests' / 'e2e'))
 from hollenby_e2e import packs  # noqa: E402
-from hollenby_e2e.recorder import Recorder  # noqa: E402
+from hollenby_e2e.recorder import ParecRecorder  # noqa: E402
 
 RATE = 22050
 HZ = 1000.0
@@ -35,6 +35,8 @@ PEAK = 0.35 * 32767
 QUIET = 0.1 * PEAK          # quieter than this is silence
 GAP = round(0.002 * RATE)   # this much silence inside the tone is a dropout
 JUMP_WINDOW = 110            # 5 ms: the tone's phase is read over this many samples
+
+
 def write_pack(folder, seconds):
     """welcome.wav the steady tone; every other cue a short silence, so the tone is all that sounds."""
     tone = (PEAK * np.sin(2 * np.pi * HZ * np.arange(int(seconds * RATE)) / RATE)).astype('<i2')
@@ -82,20 +84,6 @@ class Servers:
             p.wait(timeout=10)
 
 
-class Recording(Recorder):
-    """parec on the null sink's monitor, with the harness's recorder reading it."""
-
-    def __init__(self, env):
-        self.proc = subprocess.Popen(['parec', '-d', 'cap.monitor', '--format=s16le', '--channels=1',
-                                      f'--rate={RATE}', '--latency-msec=5', '--raw'],
-                                     env=env, stdout=subprocess.PIPE)
-        super().__init__(self.proc.stdout, RATE, fill_losses=False)  # the silences are the figure
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=5)
-
-
 def dropouts(x):
     """(dropouts, silent ms, seconds of tone, jumps) from the tone's first loud sample to its last.
     A jump is a step in the tone's phase where it sounded on without a break: a piece played
@@ -121,7 +109,7 @@ def dropouts(x):
 
 def one_run(args, servers, pack):
     env = dict(servers.env, SDL_AUDIODRIVER=args.driver)
-    rec = Recording(env)
+    rec = ParecRecorder(RATE, env)
     wait_for(lambda: rec.samples().size > RATE // 2, 10, 'the recording')
     game = subprocess.Popen(shlex.split(args.game), cwd=pack, env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)

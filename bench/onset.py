@@ -28,7 +28,7 @@ import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / 'tests' / 'e2e'))
 from hollenby_e2e import packs  # noqa: E402
-from hollenby_e2e.recorder import Recorder as _Recorder  # noqa: E402
+from hollenby_e2e.recorder import ParecRecorder  # noqa: E402
 
 RATE = 22050
 THRESHOLD = 2000          # a tone cue is at 16,000; silence is 0
@@ -45,25 +45,6 @@ def write_cue_pack(folder):
     """Every name the game plays, as a short tone that is loud from its first sample."""
     tone = (16000 * np.cos(2 * np.pi * 1000 * np.arange(int(CUE_SECONDS * RATE)) / RATE)).astype('<i2')
     packs.write_pack(Path(folder), lambda _name: tone, RATE)
-
-
-class Recorder(_Recorder):
-    """parec on the null sink's monitor, with the harness's recorder reading it."""
-
-    def __init__(self):
-        self.proc = subprocess.Popen(
-            ['parec', '-d', 'cap.monitor', '--format=s16le', '--channels=1', f'--rate={RATE}',
-             '--latency-msec=5', '--file-format=raw'], stdout=subprocess.PIPE)
-        super().__init__(self.proc.stdout, RATE, fill_losses=False)  # timed by sample_times()
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=5)
-        self.join(timeout=5)
-
-    def sample_times(self, indices, window=0.5):
-        """Monotonic ns of each sample index (the harness's recorder gives seconds)."""
-        return super().sample_times(indices, window) * 1e9
 
 
 def onsets(x, threshold=THRESHOLD):
@@ -92,7 +73,7 @@ def silent_for(rec, seconds, threshold=THRESHOLD):
 
 def record(build, command, gap_ms, ready, presses=PRESSES, steps='UD', cwd=None):
     """Runs the player, presses the keys; returns the recording and when each key was sent."""
-    rec = Recorder()
+    rec = ParecRecorder(RATE)
     # A session of its own, so that players it spawned and that hang on are ended with it.
     player = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                               cwd=cwd, start_new_session=True)
@@ -122,7 +103,7 @@ def record(build, command, gap_ms, ready, presses=PRESSES, steps='UD', cwd=None)
 def key_latencies(rec, pressed, threshold=THRESHOLD):
     """Per key, ms from the key to the first onset at the threshold before the next key (NaN:
     none)."""
-    edge_ns = rec.sample_times(onsets(rec.samples(), threshold))
+    edge_ns = rec.sample_times(onsets(rec.samples(), threshold)) * 1e9  # as bench_keys tells the keys
     out, e = [], 0
     for i, p in enumerate(pressed):
         limit = pressed[i + 1] if i + 1 < len(pressed) else p + 2e9

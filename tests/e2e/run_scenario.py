@@ -103,7 +103,9 @@ def main() -> int:
     try:
         with Session(args.scenario, config, with_sound_server=scenario.sound_server) as session:
             scenario.run(session)
-            if scenario.sound_server and scenario.own_pack:
+            # Read exactly, all the game played is known: a fault anywhere fails, not only where
+            # the scenario looked.
+            if scenario.sound_server and scenario.own_pack and config.reading == "exact":
                 session.expect_no_faults()
             for line in summary(session):
                 print(line)

@@ -2,6 +2,7 @@
 every frame, so that a key press and the cue it started can be set against each other."""
 
 import os
+import subprocess
 import threading
 import time
 
@@ -179,3 +180,23 @@ class Recorder:
         """Raw 16-bit samples, the channels of each frame in turn."""
         with self._lock:
             self._data[: self._count].tofile(path)
+
+
+def parec_argv(rate: int, channels: int = 1, latency_ms: int = 5, sink: str = "cap") -> list[str]:
+    """parec recording a sink's monitor as raw 16-bit frames on its standard output."""
+    return ["parec", "-d", f"{sink}.monitor", "--format=s16le", f"--channels={channels}", f"--rate={rate}",
+            f"--latency-msec={latency_ms}", "--raw"]
+
+
+class ParecRecorder(Recorder):
+    """A recorder that starts parec itself, in the environment given, and stops it: for a
+    measurement that counts every silence itself, so nothing stands in for lost data."""
+
+    def __init__(self, rate: int, env: dict | None = None):
+        self.proc = subprocess.Popen(parec_argv(rate), env=env, stdout=subprocess.PIPE)
+        super().__init__(self.proc.stdout, rate, fill_losses=False)
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=5)
+        self.join(timeout=5)

@@ -9,7 +9,7 @@ import subprocess
 from dataclasses import dataclass
 from pathlib import Path
 
-from .recorder import Recorder
+from .recorder import Recorder, parec_argv
 from .waiting import Failure, wait_until
 
 SINK = "cap"
@@ -113,10 +113,8 @@ class SoundServer:
         """Starts recording the sink, 16-bit at the given rate and channels; returns once the
         recording's clock is known."""
         with open(log_dir / "parec.log", "wb") as log:
-            parec = self._processes.start("parec", [
-                "parec", "-d", f"{SINK}.monitor", "--format=s16le", f"--channels={channels}", f"--rate={rate}",
-                f"--latency-msec={self.capture_latency_ms}", "--raw",
-            ], env=self.client_env(), stdout=subprocess.PIPE, stderr=log)
+            parec = self._processes.start("parec", parec_argv(rate, channels, self.capture_latency_ms, SINK),
+                                          env=self.client_env(), stdout=subprocess.PIPE, stderr=log)
         recorder = Recorder(parec.popen.stdout, rate, channels)
         wait_until(recorder.calibrated, 10 * time_scale, "the recording to start",
                    give_up=recorder.ended, explain=lambda: f"parec ended with status {parec.status}")
