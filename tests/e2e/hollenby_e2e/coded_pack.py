@@ -6,7 +6,10 @@ number of each cue's own. Within a cue every frame's sample differs from every o
 step runs through all 65,536 values before it repeats, and no cue is that long), and none is
 silence: only frame 65,535 would be. Two neighbouring samples differ by the step, which names
 the cue, and the first of them then names the frame. So a cut, a skip, a piece played twice or a
-stray piece of another cue is seen at the very frame where it happens."""
+stray piece of another cue is seen at the very frame where it happens. (Samples of two cues may
+be alike, and two samples that do not follow each other may by chance differ by another cue's
+step: so the reader takes a frame as going on from the one before it, as long as the pair says
+so, before it reads the pair after it as a new start; see exact.py.)"""
 
 from functools import lru_cache
 from pathlib import Path
