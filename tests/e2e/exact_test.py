@@ -144,15 +144,18 @@ class ExactReading(unittest.TestCase):
         heard = read(x, lost=((end - 100, lost),))
         self.assertEqual(heard[2].faults, ("frames 100 to 3999 played again",))
 
-    def test_the_stream_may_start_a_few_frames_into_the_first_cue_and_more_only_when_allowed(self):
-        x = stereo(cue("welcome.wav", 12), cue("selected.wav"), silence(100))
-        heard = read(x)
-        self.assertEqual(summary(heard), [("welcome.wav", True), ("selected.wav", True)])
-        self.assertEqual((heard[0].dropouts, heard[0].start), (1, -12))
-        # only the first: the same later is a stray piece
+    def test_the_stream_may_start_up_to_a_period_into_the_first_cue_and_more_only_when_allowed(self):
+        for lost in (12, 512, 557):  # as seen on PulseAudio and PipeWire; the game's period there
+            with self.subTest(lost=lost):
+                heard = read(stereo(cue("welcome.wav", lost), cue("selected.wav"), silence(100)))
+                self.assertEqual(summary(heard), [("welcome.wav", True), ("selected.wav", True)])
+                self.assertEqual((heard[0].dropouts, heard[0].start), (1, -lost))
+        # no more than a period, and only the first cue: the same later is a stray piece
+        more = read(stereo(cue("welcome.wav", 600), silence(100)))
         later = read(stereo(cue("1.wav"), cue("welcome.wav", 12), silence(100)))
+        self.assertEqual(summary(more), [("welcome.wav", False)])
         self.assertEqual(summary(later), [("1.wav", True), ("welcome.wav", False)])
-        self.assertTrue(later[1].faults)
+        self.assertTrue(more[0].faults and later[1].faults)
         x = stereo(cue("welcome.wav", 2000), cue("selected.wav"), silence(100))
         self.assertEqual(summary(read(x, startup_dropout_ms=50)), [("welcome.wav", True), ("selected.wav", True)])
         heard = read(x)

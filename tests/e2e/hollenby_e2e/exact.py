@@ -9,8 +9,8 @@ server does to the game's stream shows as one of these, each seen at the frame i
 
 - the stream ran dry and the sink played silence meanwhile: silence inside a cue, which goes on
   at the next frame of its file or further on (the server skipped what came too late); a
-  dropout, counted, not a fault of the game's; so is the start of the first cue heard, a few
-  milliseconds of which the server may skip as the stream begins (STREAM_START_MS);
+  dropout, counted, not a fault of the game's; so is the start of the first cue heard, up to a
+  period of which the server may lose as the stream begins (STREAM_START_MS);
 - the capture lost what the sink played (PipeWire skipped the recorder's cycle): the recorder
   puts silence in its place (recorder.py), and the cue goes on further on; nothing is counted,
   and a cue whose start or end fell in that silence is taken as having sounded through it;
@@ -32,9 +32,11 @@ from .cue_names import cue_names
 
 RATE = coded_pack.RATE
 SETTLE_MS = 250.0  # a stream that ran dry goes on as soon as the player catches up: well within this
-# A new stream's first frames that reach the server after its sink began to read the stream are
-# skipped (PulseAudio keeps the stream's time): the first cue heard may lack that much of its start.
-STREAM_START_MS = 10.0
+# As a stream starts, the server may lose up to a period of it: PulseAudio skips what reached it
+# after its sink began to read the stream (it keeps the stream's time), PipeWire has been seen to
+# drop the stream's first period. So the first cue heard may lack that much of its start: a
+# period of the game's device (kDevicePeriodFrames at kDeviceRate, sound_device/sdl_audio.h).
+STREAM_START_MS = 256 / 22050 * 1000
 
 
 @dataclass(frozen=True)
