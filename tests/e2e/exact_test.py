@@ -120,11 +120,22 @@ class ExactReading(unittest.TestCase):
         heard = read(x)
         self.assertIn("?", [h.name for h in heard])
         self.assertTrue(all(h.faults for h in heard if h.name == "?"))
-        one_channel = stereo(cue("6.wav"), silence(100))
-        one_channel[500:700, 1] = 0
-        heard = read(one_channel)
+        apart = stereo(cue("6.wav"), silence(100))
+        apart[500:700, 1] = apart[500:700, 1] // 2
+        heard = read(apart)
         self.assertEqual([h.faults for h in heard if h.name == "?"],
-                         [("the server changed the samples: its channels differ",)])
+                         [("the server changed the samples: its channels differ, neither silent",)])
+
+    def test_a_cycle_on_one_channel_only_is_a_dropout(self):
+        # As PipeWire played a stream that ran dry: one channel silent for 256 frames, the other
+        # going on with the cue.
+        for channel in (0, 1):
+            with self.subTest(channel=channel):
+                x = stereo(cue("welcome.wav"), silence(100))
+                x[20000:20256, channel] = 0
+                (heard,) = read(x)
+                self.assertEqual((heard.name, heard.whole, heard.dropouts, heard.faults),
+                                 ("welcome.wav", True, 1, ()))
 
     def test_what_the_capture_lost_is_neither_a_dropout_nor_a_cut(self):
         lost = 256

@@ -1,5 +1,6 @@
 """Decodes a recording of the tone pack into the cues heard: which, when, for how long, and
-whether each sounded whole or was cut off.
+whether each sounded whole or was cut off. This is the tone reading, for a way to the server
+whose mixer changes the samples (reading.py); where they pass unchanged, exact.py reads them.
 
 Every tone cue starts with a silent lead-in, so a silence of a few milliseconds separates any
 two cues, even one that cuts off the one before, or a cue restarting itself. The recording is

@@ -17,7 +17,10 @@ server does to the game's stream shows as one of these, each seen at the frame i
 - a piece played again (a ring buffer that ran dry and replayed what it held): the cue goes back
   to a frame it has played, not to its start; a fault;
 - a stray piece: part of a cue that does not follow on from that cue's last frame heard; a fault;
-- samples no cue holds, or channels that differ: the server changed the samples; a fault.
+- the cue on one channel and silence on the other, for a while: PipeWire, as a stream ran dry,
+  has been seen to play a cycle of it so; read from the channel that holds it, a dropout;
+- samples no cue holds, or channels that differ where neither is silent: the server changed
+  the samples; a fault.
 
 A cue that reached its last frame is whole at once; one that stopped short is cut once another
 cue has begun or the silence after it has lasted longer than any dropout (SETTLE_MS)."""
@@ -47,7 +50,8 @@ class Piece:
     end: int
     cue: int
     first: int
-    channels_differ: bool = False
+    channels_differ: bool = False  # both sound, and not alike
+    one_channel: bool = False  # the cue sounded on one channel, the other was silent
 
 
 @dataclass
@@ -72,10 +76,13 @@ class Heard:
 def _pieces(left: np.ndarray, right: np.ndarray, offset: int) -> tuple[list[Piece], bool]:
     """The pieces of a stretch of recording that starts at a piece's start; and whether the last
     one reaches the stretch's end (and may go on)."""
-    differ = left != right
-    cue, frame = coded_pack.decode_pairs(left[:-1], left[1:])
-    # link[t]: frames t and t + 1 follow each other in a file, at the frame the pair names.
-    link = (cue >= 0) & ~differ[:-1] & ~differ[1:]
+    one = (left == 0) != (right == 0)
+    differ = (left != right) & ~one
+    mono = np.where(left == 0, right, left)
+    cue, frame = coded_pack.decode_pairs(mono[:-1], mono[1:])
+    # link[t]: frames t and t + 1 follow each other in a file, at the frame the pair names; a piece
+    # sounds on both channels all through, or on one all through.
+    link = (cue >= 0) & ~differ[:-1] & ~differ[1:] & (one[:-1] == one[1:])
     # A frame linked to the one before it is at the frame that link says; where the link after it
     # names another (two places in the pack share that one sample), a new piece starts after it.
     clash = np.flatnonzero(link[:-1] & link[1:] & ~((cue[1:] == cue[:-1]) & (frame[1:] == frame[:-1] + 1))) + 1
@@ -84,10 +91,11 @@ def _pieces(left: np.ndarray, right: np.ndarray, offset: int) -> tuple[list[Piec
             link[t] = False
     follows = np.r_[False, link]  # frame t follows on from frame t - 1
     in_cue = np.r_[link, False] | follows
-    noise = ((left != 0) | differ) & ~in_cue  # sound that follows on from nothing
+    noise = ((mono != 0) | differ) & ~in_cue  # sound that follows on from nothing
     pieces = []
     for begin, end in zip(np.flatnonzero(in_cue & ~follows), np.flatnonzero(in_cue & ~np.r_[follows[1:], False]) + 1):
-        pieces.append(Piece(offset + int(begin), offset + int(end), int(cue[begin]), int(frame[begin])))
+        pieces.append(Piece(offset + int(begin), offset + int(end), int(cue[begin]), int(frame[begin]),
+                            one_channel=bool(one[begin])))
     for begin, end in zip(np.flatnonzero(noise & ~np.r_[False, noise[:-1]]),
                           np.flatnonzero(noise & ~np.r_[noise[1:], False]) + 1):
         pieces.append(Piece(offset + int(begin), offset + int(end), -1, -1, bool(np.any(differ[begin:end]))))
@@ -121,8 +129,10 @@ class ExactReader:
         if going_on:
             head = pieces[0] if pieces else None
             if (head is not None and head.begin == start and head.cue == going_on.cue
-                    and head.first == going_on.first + start - going_on.begin):
-                pieces[0] = Piece(going_on.begin, head.end, going_on.cue, going_on.first)
+                    and head.first == going_on.first + start - going_on.begin
+                    and head.one_channel == going_on.one_channel):
+                pieces[0] = Piece(going_on.begin, head.end, going_on.cue, going_on.first,
+                                  one_channel=going_on.one_channel)
             else:  # it ended at its last frame so far: what follows starts at the frame after
                 self._closed.append(going_on)
                 pieces, open_end = _pieces(frames[going_on.end:, 0], frames[going_on.end:, -1], going_on.end)
@@ -154,7 +164,7 @@ class ExactReader:
             prev_end = piece.end
             count = piece.end - piece.begin
             if piece.cue < 0:
-                why = ("its channels differ" if piece.channels_differ else
+                why = ("its channels differ, neither silent" if piece.channels_differ else
                        f"{count} frame(s) that follow on from no frame of any cue")
                 out.append(Heard("?", piece.begin, piece.end, count * 1000 / RATE, False,
                                  faults=(f"the server changed the samples: {why}",)))
@@ -165,10 +175,12 @@ class ExactReader:
             head_lost = lost_before + (self.startup_frames if current is None else 0)
             if first == 0 or (first <= head_lost and not (same and first >= current.next_frame)):
                 skipped = first > lost_before  # not all of its start can be in what the capture lost
-                current = Heard(name, piece.begin - first, piece.end, 0.0, None, int(skipped), cue=piece.cue)
+                current = Heard(name, piece.begin - first, piece.end, 0.0, None,
+                                int(skipped or piece.one_channel), cue=piece.cue)
                 out.append(current)
             elif same and first >= current.next_frame:
-                current.dropouts += silence > 0  # the sink played silence: the stream ran dry
+                # The sink played silence, on both channels or on one: the stream ran dry.
+                current.dropouts += silence > 0 or piece.one_channel
             elif same:
                 again = min(current.next_frame, last) - first
                 current.longer_ms += again * 1000 / RATE
