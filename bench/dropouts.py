@@ -20,11 +20,14 @@ import shlex
 import subprocess
 import sys
 import tempfile
-import threading
 import time
-import wave
+from pathlib import Path
 
 import numpy as np
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / 'tests' / 'e2e'))
+from hollenby_e2e import packs  # noqa: E402
+from hollenby_e2e.recorder import ParecRecorder  # noqa: E402
 
 RATE = 22050
 HZ = 1000.0
@@ -32,21 +35,13 @@ PEAK = 0.35 * 32767
 QUIET = 0.1 * PEAK          # quieter than this is silence
 GAP = round(0.002 * RATE)   # this much silence inside the tone is a dropout
 JUMP_WINDOW = 110            # 5 ms: the tone's phase is read over this many samples
-NAMES = (['welcome', 'selected', 'correct', 'playagain', 'yes', 'no', 'sorry', 'high', 'low',
-          'GameOver', 'thanks'] + [str(i) for i in range(1, 11)] + [f'win{i}' for i in range(1, 7)])
 
 
 def write_pack(folder, seconds):
     """welcome.wav the steady tone; every other cue a short silence, so the tone is all that sounds."""
-    os.makedirs(folder, exist_ok=True)
-    n = np.arange(int(seconds * RATE))
-    tone = (PEAK * np.sin(2 * np.pi * HZ * n / RATE)).astype('<i2')
-    for name in NAMES:
-        with wave.open(os.path.join(folder, name + '.wav'), 'wb') as w:
-            w.setnchannels(1)
-            w.setsampwidth(2)
-            w.setframerate(RATE)
-            w.writeframes(tone.tobytes() if name == 'welcome' else bytes(2 * RATE // 20))
+    tone = (PEAK * np.sin(2 * np.pi * HZ * np.arange(int(seconds * RATE)) / RATE)).astype('<i2')
+    quiet = np.zeros(RATE // 20, dtype='<i2')
+    packs.write_pack(Path(folder), lambda name: tone if name == 'welcome.wav' else quiet, RATE)
 
 
 def wait_for(predicate, seconds, what):
@@ -89,29 +84,6 @@ class Servers:
             p.wait(timeout=10)
 
 
-class Recording:
-    def __init__(self, env):
-        self.proc = subprocess.Popen(['parec', '-d', 'cap.monitor', '--format=s16le', '--channels=1',
-                                      f'--rate={RATE}', '--latency-msec=5', '--raw'],
-                                     env=env, stdout=subprocess.PIPE)
-        self.data = bytearray()
-        self.lock = threading.Lock()
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        while chunk := os.read(self.proc.stdout.fileno(), 65536):
-            with self.lock:
-                self.data += chunk
-
-    def samples(self):
-        with self.lock:
-            return np.frombuffer(bytes(self.data[:len(self.data) // 2 * 2]), dtype='<i2')
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=5)
-
-
 def dropouts(x):
     """(dropouts, silent ms, seconds of tone, jumps) from the tone's first loud sample to its last.
     A jump is a step in the tone's phase where it sounded on without a break: a piece played
@@ -137,7 +109,7 @@ def dropouts(x):
 
 def one_run(args, servers, pack):
     env = dict(servers.env, SDL_AUDIODRIVER=args.driver)
-    rec = Recording(env)
+    rec = ParecRecorder(RATE, env)
     wait_for(lambda: rec.samples().size > RATE // 2, 10, 'the recording')
     game = subprocess.Popen(shlex.split(args.game), cwd=pack, env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)

@@ -7,10 +7,14 @@ usage: gaps.py COMMAND [ARGS...]   (needs the sound server of scripts/bench.sh)
 """
 import subprocess
 import sys
+from pathlib import Path
 
 import numpy as np
 
-from onset import RATE, Recorder
+from onset import RATE
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / 'tests' / 'e2e'))
+from hollenby_e2e.recorder import ParecRecorder  # noqa: E402
 
 LOUD = 2000            # the benchmark's tone is a 1 kHz cosine at 16,000
 GAP = int(0.002 * RATE)  # quieter than that for 2 ms inside a tone: the stream ran dry
@@ -40,7 +44,7 @@ def cues(x):
 
 
 def main():
-    recorder = Recorder()
+    recorder = ParecRecorder(RATE)
     try:
         done = subprocess.run(sys.argv[1:])
     finally:

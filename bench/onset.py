@@ -19,14 +19,16 @@ not open with digital silence.)
 """
 import os
 import signal
-import struct
 import subprocess
 import sys
-import threading
 import time
-import wave
+from pathlib import Path
 
 import numpy as np
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / 'tests' / 'e2e'))
+from hollenby_e2e import packs  # noqa: E402
+from hollenby_e2e.recorder import ParecRecorder  # noqa: E402
 
 RATE = 22050
 THRESHOLD = 2000          # a tone cue is at 16,000; silence is 0
@@ -41,74 +43,8 @@ SPEECH_PRESSES = 11 * len(STEPS)  # 22 keys for each of 2 to 9, 11 for 1 and 10
 
 def write_cue_pack(folder):
     """Every name the game plays, as a short tone that is loud from its first sample."""
-    os.makedirs(folder, exist_ok=True)
-    n = int(CUE_SECONDS * RATE)
-    tone = (16000 * np.cos(2 * np.pi * 1000 * np.arange(n) / RATE)).astype('<i2')
-    names = ['welcome', 'selected', 'correct', 'playagain', 'yes', 'no', 'sorry', 'high', 'low',
-             'GameOver', 'thanks'] + [str(i) for i in range(1, 11)] + [f'win{i}' for i in range(1, 7)]
-    for name in names:
-        with wave.open(os.path.join(folder, name + '.wav'), 'wb') as w:
-            w.setnchannels(1)
-            w.setsampwidth(2)
-            w.setframerate(RATE)
-            w.writeframes(tone.tobytes())
-
-
-class Recorder:
-    """parec on the null sink's monitor; remembers when each chunk arrived."""
-
-    def __init__(self):
-        self.proc = subprocess.Popen(
-            ['parec', '-d', 'cap.monitor', '--format=s16le', '--channels=1', f'--rate={RATE}',
-             '--latency-msec=5', '--file-format=raw'], stdout=subprocess.PIPE)
-        self.data = bytearray()
-        self.arrivals = []  # (monotonic ns, total bytes so far)
-        self.thread = threading.Thread(target=self._read, daemon=True)
-        self.thread.start()
-
-    def _read(self):
-        fd = self.proc.stdout.fileno()
-        while True:
-            chunk = os.read(fd, 65536)
-            now = time.monotonic_ns()
-            if not chunk:
-                return
-            self.data += chunk
-            self.arrivals.append((now, len(self.data)))
-
-    def samples(self):
-        return np.frombuffer(bytes(self.data[:len(self.data) // 2 * 2]), dtype='<i2')
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=5)
-        self.thread.join(timeout=5)
-
-    def sample_times(self, indices, window=0.5):
-        """Monotonic ns of each sample index: for the chunks that end within `window` seconds
-        after it, each chunk's arrival less the samples after the index gives a time no earlier
-        than the true one; the smallest takes the delivery's jitter out and leaves its least
-        delay in. Done locally, so that the sink's clock may drift against ours."""
-        t = np.array([a for a, _ in self.arrivals], dtype=np.float64)
-        b = np.array([n // 2 for _, n in self.arrivals], dtype=np.float64)
-        first_of = t - b * 1e9 / RATE  # per chunk: the implied time of sample 0
-        out = []
-        for s in indices:
-            lo = np.searchsorted(b, s, side='right')
-            hi = np.searchsorted(b, s + window * RATE, side='right')
-            if lo >= len(b):
-                out.append(np.nan)
-                continue
-            out.append(first_of[lo:max(hi, lo + 1)].min() + s * 1e9 / RATE)
-        return np.array(out)
-
-    def drift_ms(self):
-        """How far the implied time of sample 0 moves from the first second to the last."""
-        t = np.array([a for a, _ in self.arrivals], dtype=np.float64)
-        b = np.array([n // 2 for _, n in self.arrivals], dtype=np.float64)
-        first_of = t - b * 1e9 / RATE
-        head, tail = b < RATE, b > b[-1] - RATE
-        return (first_of[tail].min() - first_of[head].min()) / 1e6
+    tone = (16000 * np.cos(2 * np.pi * 1000 * np.arange(int(CUE_SECONDS * RATE)) / RATE)).astype('<i2')
+    packs.write_pack(Path(folder), lambda _name: tone, RATE)
 
 
 def onsets(x, threshold=THRESHOLD):
@@ -137,7 +73,7 @@ def silent_for(rec, seconds, threshold=THRESHOLD):
 
 def record(build, command, gap_ms, ready, presses=PRESSES, steps='UD', cwd=None):
     """Runs the player, presses the keys; returns the recording and when each key was sent."""
-    rec = Recorder()
+    rec = ParecRecorder(RATE)
     # A session of its own, so that players it spawned and that hang on are ended with it.
     player = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                               cwd=cwd, start_new_session=True)
@@ -167,7 +103,7 @@ def record(build, command, gap_ms, ready, presses=PRESSES, steps='UD', cwd=None)
 def key_latencies(rec, pressed, threshold=THRESHOLD):
     """Per key, ms from the key to the first onset at the threshold before the next key (NaN:
     none)."""
-    edge_ns = rec.sample_times(onsets(rec.samples(), threshold))
+    edge_ns = rec.sample_times(onsets(rec.samples(), threshold)) * 1e9  # as bench_keys tells the keys
     out, e = [], 0
     for i, p in enumerate(pressed):
         limit = pressed[i + 1] if i + 1 < len(pressed) else p + 2e9

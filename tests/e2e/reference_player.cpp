@@ -1,15 +1,17 @@
 // The latency yardstick for the end-to-end tests: a minimal SDL program that plays one WAV file
-// on every key press, with the same device format and period as the game. Escape ends it.
+// on every key press, with the game's device format and a period as long. Escape ends it.
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
 
-constexpr int kRate = 22050;
 constexpr int kChannels = 2;
+// The game's period: this many frames at 22,050 Hz, as long in time at any other rate.
 constexpr int kPeriodFrames = 256;
+constexpr int kPeriodRate = 22050;
 
 int Failed(const char* call) {
   std::fprintf(stderr, "reference_player: %s: %s\n", call, SDL_GetError());
@@ -29,6 +31,20 @@ struct DeviceCloser {
   SDL_AudioDeviceID device;
   ~DeviceCloser() { SDL_CloseAudioDevice(device); }
 };
+
+// Queues the sound afresh on every key press, cutting off what still sounds; 0 on Escape.
+int PlayOnEachKey(SDL_AudioDeviceID device, const void* sound, Uint32 bytes) {
+  SDL_PauseAudioDevice(device, 0);
+  for (;;) {
+    SDL_Event event;
+    if (SDL_WaitEvent(&event) != 1) return Failed("SDL_WaitEvent");
+    if (event.type == SDL_QUIT) return 0;
+    if (event.type != SDL_KEYDOWN) continue;
+    if (event.key.keysym.sym == SDLK_ESCAPE) return 0;
+    SDL_ClearQueuedAudio(device);
+    if (SDL_QueueAudio(device, sound, bytes) != 0) return Failed("SDL_QueueAudio");
+  }
+}
 
 }  // namespace
 
@@ -59,16 +75,30 @@ int main(int argc, char** argv) {
       SDL_CreateWindow("reference", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 200, 100, 0));
   if (!window) return Failed("SDL_CreateWindow");
 
+  // At the file's own rate, which the harness makes the sound server's, as the game plays at the
+  // server's: nothing is resampled, and the harness hears the file's samples unchanged.
   SDL_AudioSpec want{};
-  want.freq = kRate;
+  want.freq = source.freq;
   want.format = AUDIO_S16SYS;
   want.channels = kChannels;
-  want.samples = kPeriodFrames;
+  want.samples = static_cast<Uint16>((kPeriodFrames * source.freq + kPeriodRate / 2) / kPeriodRate);
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device == 0) return Failed("SDL_OpenAudioDevice");
   DeviceCloser closer{device};
 
-  // The whole file, converted once to the device's format, is queued again on each key.
+  // The whole file, converted once to the device's format, is queued again on each key. A 16-bit
+  // mono file is copied to both channels here, as the game does: SDL's converter goes through
+  // floats and back at another scale, which moves loud samples by a step.
+  if (source.format == AUDIO_S16SYS && source.channels == 1) {
+    const Uint32 frames = length / sizeof(Sint16);
+    std::unique_ptr<Sint16[]> stereo(new Sint16[static_cast<std::size_t>(frames) * kChannels]);
+    for (Uint32 i = 0; i < frames; ++i) {
+      Sint16 sample;
+      std::memcpy(&sample, wav.get() + i * sizeof sample, sizeof sample);
+      stereo[2 * i] = stereo[2 * i + 1] = sample;
+    }
+    return PlayOnEachKey(device, stereo.get(), frames * kChannels * sizeof(Sint16));
+  }
   SDL_AudioCVT cvt;
   if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, want.format, want.channels,
                         want.freq) < 0)
@@ -79,17 +109,5 @@ int main(int argc, char** argv) {
   cvt.buf = sound.get();
   cvt.len = static_cast<int>(length);
   if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return Failed("SDL_ConvertAudio");
-  const Uint32 soundBytes = cvt.needed ? static_cast<Uint32>(cvt.len_cvt) : length;
-
-  SDL_PauseAudioDevice(device, 0);
-
-  for (;;) {
-    SDL_Event event;
-    if (SDL_WaitEvent(&event) != 1) return Failed("SDL_WaitEvent");
-    if (event.type == SDL_QUIT) return 0;
-    if (event.type != SDL_KEYDOWN) continue;
-    if (event.key.keysym.sym == SDLK_ESCAPE) return 0;
-    SDL_ClearQueuedAudio(device);
-    if (SDL_QueueAudio(device, sound.get(), soundBytes) != 0) return Failed("SDL_QueueAudio");
-  }
+  return PlayOnEachKey(device, sound.get(), cvt.needed ? static_cast<Uint32>(cvt.len_cvt) : length);
 }

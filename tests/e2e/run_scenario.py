@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs one end-to-end scenario of Hollenby (or lists them): its own X server, sound server and
-recording, the game started from a tone cue pack, keys sent, the cues heard checked."""
+recording, the game started from a cue pack of the harness's own, keys sent, the cues heard
+checked."""
 
 import argparse
 import os
@@ -13,6 +14,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+from hollenby_e2e.reading import READINGS  # noqa: E402
 from hollenby_e2e.scenarios import SCENARIOS  # noqa: E402
 from hollenby_e2e.session import Config  # noqa: E402
 from hollenby_e2e.sound_server import PATHS  # noqa: E402
@@ -56,6 +58,11 @@ def main() -> int:
                         default=float(os.environ.get("HOLLENBY_E2E_STARTUP_DROPOUT_MS", "0")),
                         help="how much of the first cue the sound start may lose and it still "
                              "counts as whole (default: $HOLLENBY_E2E_STARTUP_DROPOUT_MS, else 0)")
+    parser.add_argument("--reading", choices=READINGS,
+                        default=os.environ.get("HOLLENBY_E2E_READING", "exact"),
+                        help="how the cues are heard: exact (a coded pack read frame by frame, where "
+                             "the server passes samples unchanged) or tone (a tone pack, where a mixer "
+                             "changes them) (default: $HOLLENBY_E2E_READING, else exact)")
     parser.add_argument("--time-scale", type=float,
                         default=float(os.environ.get("HOLLENBY_E2E_TIME_SCALE", "1")),
                         help="stretches every wait (default: $HOLLENBY_E2E_TIME_SCALE, else 1)")
@@ -81,6 +88,7 @@ def main() -> int:
         reference_driver=reference_driver,
         sound_server=server,
         speech_pack=Path(os.environ.get("HOLLENBY_E2E_SPEECH_PACK") or build / "cues").resolve(),
+        reading=args.reading,
     )
 
     # A SIGTERM (ctest's timeout, a Ctrl-C) unwinds like a failure, so everything gets stopped.
@@ -95,6 +103,10 @@ def main() -> int:
     try:
         with Session(args.scenario, config, with_sound_server=scenario.sound_server) as session:
             scenario.run(session)
+            # Read exactly, all the game played is known: a fault anywhere fails, not only where
+            # the scenario looked.
+            if scenario.sound_server and scenario.own_pack and config.reading == "exact":
+                session.expect_no_faults()
             for line in summary(session):
                 print(line)
     except Failure as failure:

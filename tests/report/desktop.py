@@ -15,26 +15,10 @@ import tempfile
 import time
 from pathlib import Path
 
-POLL = 0.01  # seconds between two looks at what is awaited
+from e2e.hollenby_e2e.waiting import Failure, wait_until  # the end-to-end tests' own, shared
+
 _libc = ctypes.CDLL(None, use_errno=True)
 _PR_SET_PDEATHSIG = 1
-
-
-class Failure(Exception):
-    """A check that did not hold, or something awaited that did not come in time."""
-
-
-def wait_until(condition, timeout: float, what: str, explain=None):
-    """condition()'s first true value; a Failure after timeout seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout:.1f} s waiting for {what}"
-                          + (f": {explain()}" if explain else ""))
-        time.sleep(POLL)
 
 
 def _own_group():

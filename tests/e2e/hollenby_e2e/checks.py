@@ -10,10 +10,10 @@ ANY = None  # in an expected timeline: whole or cut, either will do
 
 
 def expect_cues(cues, expected, what: str):
-    """cues must be exactly the expected (name, whole) pairs, in order, and none may have sounded
-    longer than its file (a piece of it played twice)."""
+    """cues must be exactly the expected (name, whole) pairs, in order, and none may have a fault
+    (a piece of it played twice, a stray piece, samples the server changed)."""
     seen = [(c.name, c.whole) for c in cues]
-    ok = not any(c.longer_ms for c in cues) and len(seen) == len(expected) and all(
+    ok = not any(c.longer_ms or c.faults for c in cues) and len(seen) == len(expected) and all(
         name == want_name and (want_whole is ANY or whole == want_whole)
         for (name, whole), (want_name, want_whole) in zip(seen, expected))
     if not ok:

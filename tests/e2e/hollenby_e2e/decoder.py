@@ -1,5 +1,6 @@
 """Decodes a recording of the tone pack into the cues heard: which, when, for how long, and
-whether each sounded whole or was cut off.
+whether each sounded whole or was cut off. This is the tone reading, for a way to the server
+whose mixer changes the samples (reading.py); where they pass unchanged, exact.py reads them.
 
 Every tone cue starts with a silent lead-in, so a silence of a few milliseconds separates any
 two cues, even one that cuts off the one before, or a cue restarting itself. The recording is
@@ -80,10 +81,15 @@ class Heard:
     whole: bool | None  # None while it still sounds
     parts: list = field(default_factory=list)
     longer_ms: float = 0.0  # how much longer than its file it sounded: a piece of it played twice
+    faults: tuple = ()  # the tone cannot tell more than longer_ms
 
     @property
     def sounding(self) -> bool:
         return self.whole is None
+
+    @property
+    def dropouts(self) -> int:
+        return len(self.parts) - 1
 
 
 class Decoder:

@@ -9,7 +9,6 @@ import time
 from dataclasses import dataclass
 from typing import Callable
 
-from . import tone_pack
 from .checks import ANY, after, between, expect_cues, expect_equal, expect_true
 from .play import (WIN_CUES, escape_and_end, guess, hint_after, lost_after, number_cue,
                    play_again, select, start_game_and_wait, won_after)
@@ -301,7 +300,7 @@ def escape_status_every_time(s: Session):
 def missing_number_cue(s: Session):
     """"2.wav" is missing from the pack: start-up goes as usual, and the first Up reports the
     missing file and ends the program with status 1, nothing more heard."""
-    game = start_game_and_wait(s, s.tone_pack(leave_out=("2.wav",)))
+    game = start_game_and_wait(s, s.cue_pack(leave_out=("2.wav",)))
     up = s.press("Up")
     expect_report(s, game, '"2.wav"')
     expect_cues(after(s.heard_after_exit(game), up), [], "heard after Up")
@@ -310,7 +309,7 @@ def missing_number_cue(s: Session):
 def missing_hint_cue(s: Session):
     """"high.wav" is missing: a guess of 10 plays "sorry.wav" whole, then reports the missing
     hint and ends with status 1."""
-    game = start_game_and_wait(s, s.tone_pack(leave_out=("high.wav",)))
+    game = start_game_and_wait(s, s.cue_pack(leave_out=("high.wav",)))
     selected = 1
     for _ in range(MAX_GAMES):
         selected = select(s, game, selected, 10)
@@ -382,7 +381,7 @@ def device_lost(s: Session, lose, during: str, bound: float | None = None):
     else:
         # A game that only notices at its next cue reports about when this one is handed over, a
         # little before its end would be heard.
-        natural_end = cue.start + tone_pack.BY_NAME[cue.name].length_ms / 1000 - HANDOVER_MARGIN
+        natural_end = cue.start + s.cue_seconds(cue.name) - HANDOVER_MARGIN
         expect_true(reported < natural_end,
                     f"the loss was reported {reported - lost:.3f} s after it, by when {cue.name} would "
                     f"have been over ({natural_end - lost:.3f} s after it): not at once")
@@ -547,9 +546,9 @@ def signals_with_x_server_stopped(s: Session):
 # --- latency -------------------------------------------------------------------------------------
 
 LATENCY_PRESSES = 12
-# Key press to sound, bounded for a busy two-core machine: on a quiet one the game's sound
-# reaches the sound server within about 15 ms (p95, BENCHMARKS.md), and a cue that opens with
-# 50 ms of silence shows as a median above the first bound.
+# Key press to sound, bounded for a busy two-core machine, with room above what BENCHMARKS.md
+# measures on a quiet one; a cue that opened with 50 ms of silence would show as a median above
+# the first bound.
 LATENCY_MEDIAN_MS = 45
 LATENCY_MAX_MS = 250
 
@@ -570,7 +569,7 @@ def latency_against_reference(s: Session):
         s.wait_cue(cue, after=at, ended=True, program=game)
     escape_and_end(s, game)
 
-    pack = s.tone_pack()
+    pack = s.cue_pack()
     reference = s.start("reference", s.config.reference + [str(pack / "5.wav")], cwd=pack)
     window = s.x.wait_window("reference", s.scaled(20), "the reference player's window",
                              give_up=lambda: not reference.running())
@@ -625,6 +624,7 @@ def key_to_speech(s: Session):
 class Scenario:
     run: Callable[[Session], None]
     sound_server: bool = True
+    own_pack: bool = True  # the game plays the harness's cue pack, so all it plays is read
 
 
 SCENARIOS = {
@@ -652,6 +652,6 @@ SCENARIOS = {
     "signals_during_report": Scenario(signals_during_report),
     "signals_with_x_server_stopped": Scenario(signals_with_x_server_stopped),
     "latency": Scenario(latency_against_reference),
-    "key_to_speech": Scenario(key_to_speech),
+    "key_to_speech": Scenario(key_to_speech, own_pack=False),
     "stream_at_sink_rate": Scenario(stream_at_sink_rate),
 }

@@ -9,10 +9,9 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
-from . import tone_pack
 from .checks import EARLY
-from .decoder import Decoder, decode
 from .processes import ProcessSet
+from .reading import READINGS
 from .sound_server import FOREIGN, SERVERS
 from .waiting import Failure, wait_until
 from .window_maps import WindowMaps
@@ -20,6 +19,7 @@ from .xserver import XServer
 
 GAME_TITLE = "Hollenby"
 GAME_SIZE = (312, 213)
+HEARD_FOR = 2 * EARLY
 
 
 @dataclass(frozen=True)
@@ -33,6 +33,7 @@ class Config:
     reference_driver: str | None = "pulseaudio"  # and for the reference player
     sound_server: str = "pulseaudio"  # which kind of server (sound_server.SERVERS)
     speech_pack: Path | None = None  # a spoken pack as built, for the key to speech figure
+    reading: str = "exact"  # how the cues are heard (reading.READINGS)
 
 
 @dataclass(frozen=True)
@@ -45,12 +46,14 @@ class Cue:
     whole: bool | None  # None while it still sounds
     dropouts: int = 0  # silences inside it: the player's stream ran dry
     longer_ms: float = 0.0  # sounded this much longer than its file: a piece played twice
+    faults: tuple = ()  # what was wrong with it, each a fault whatever the scenario expects
 
     def __str__(self):
         state = "sounding" if self.whole is None else ("whole" if self.whole else "cut")
         gaps = f", {self.dropouts} dropout(s)" if self.dropouts else ""
-        again = f", {self.longer_ms:.0f} ms longer than its file (a piece played twice)" if self.longer_ms else ""
-        return f"{self.start:10.3f} {self.name:<14} {self.played_ms:6.0f} ms {state}{gaps}{again}"
+        again = f", {self.longer_ms:.1f} ms longer than its file (a piece played twice)" if self.longer_ms else ""
+        faults = "".join(f"; {fault}" for fault in self.faults)
+        return f"{self.start:10.3f} {self.name:<14} {self.played_ms:6.0f} ms {state}{gaps}{again}{faults}"
 
 
 @dataclass(frozen=True)
@@ -97,14 +100,16 @@ class Session:
         self.programs: list[Program] = []
         self.sound = None
         self.recorder = None
-        self._decoder = Decoder(config.startup_dropout_ms)
-        self._decoded_revision = 0  # the recorder's revision the decoder has seen
+        self.reading = READINGS[config.reading]
+        self._reader = self.reading.reader(config.startup_dropout_ms)
+        self._read_revision = 0  # the recorder's revision the reader has seen
         try:
             self.x = XServer(self.processes, self.out, config.time_scale)
             if with_sound_server:
                 self.sound = SERVERS[config.sound_server](self.processes, self.workdir, self.out,
                                                           config.time_scale)
-                self.recorder = self.sound.record(self.out, config.time_scale)
+                self.recorder = self.sound.record(self.out, config.time_scale, self.reading.rate,
+                                                  self.reading.channels)
         except BaseException:
             self.close()
             raise
@@ -130,9 +135,16 @@ class Session:
 
     # --- programs ----------------------------------------------------------------------------
 
-    def tone_pack(self, leave_out: tuple[str, ...] = ()) -> Path:
+    def cue_pack(self, leave_out: tuple[str, ...] = ()) -> Path:
+        """The reading's cue pack, every cue but those left out."""
         folder = self.workdir / ("pack-without-" + "-".join(leave_out) if leave_out else "pack")
-        return tone_pack.write_pack(folder, leave_out)
+        return self.reading.write_pack(folder, leave_out)
+
+    tone_pack = cue_pack  # the name scenarios knew it by
+
+    def cue_seconds(self, name: str) -> float:
+        """How long the cue's file plays, whole."""
+        return self.reading.file_seconds(name)
 
     def start(self, label: str, argv: list[str], cwd: Path, sound_reachable: bool = True) -> Program:
         env = {k: v for k, v in os.environ.items() if k not in FOREIGN and k != "SDL_AUDIODRIVER"}
@@ -158,7 +170,7 @@ class Session:
         return program
 
     def start_game(self, pack: Path | None = None, sound_reachable: bool = True) -> Program:
-        return self.start("game", self.config.game, pack or self.tone_pack(), sound_reachable)
+        return self.start("game", self.config.game, pack or self.cue_pack(), sound_reachable)
 
     def watch_window_maps(self) -> WindowMaps:
         return WindowMaps(self.x, self.processes, self.config.time_scale)
@@ -226,20 +238,27 @@ class Session:
     def _cue(self, heard) -> Cue:
         r = self.recorder
         return Cue(heard.name, r.time_of(heard.start), r.time_of(heard.end), heard.played_ms,
-                   heard.whole, len(heard.parts) - 1, heard.longer_ms)
+                   heard.whole, heard.dropouts, heard.longer_ms, tuple(heard.faults))
 
     def timeline(self) -> list[Cue]:
         """The cues heard so far, the last possibly still sounding."""
-        revision, samples, lost = self.recorder.snapshot()
-        if revision != self._decoded_revision:  # silence was put in where the capture lost data
-            self._decoder = Decoder(self.config.startup_dropout_ms)
-            self._decoded_revision = revision
-        self._decoder.update(samples, lost)
-        return [self._cue(h) for h in self._decoder.heard()]
+        revision, frames, lost = self.recorder.snapshot()
+        if revision != self._read_revision:  # silence was put in where the capture lost data
+            self._reader = self.reading.reader(self.config.startup_dropout_ms)
+            self._read_revision = revision
+        self._reader.update(frames, lost)
+        return [self._cue(h) for h in self._reader.heard()]
 
     def final_timeline(self) -> list[Cue]:
-        _, samples, lost = self.recorder.snapshot()
-        return [self._cue(h) for h in decode(samples, self.config.startup_dropout_ms, lost)]
+        _, frames, lost = self.recorder.snapshot()
+        return [self._cue(h) for h in self.reading.read(frames, self.config.startup_dropout_ms, lost)]
+
+    def expect_no_faults(self):
+        """Nothing heard in the whole scenario had a fault: no piece played again, no stray piece,
+        no sample the server changed, also outside the stretches the scenario checked."""
+        faulty = [cue for cue in self.final_timeline() if cue.faults or cue.longer_ms]
+        if faulty:
+            raise Failure("heard with a fault:\n  " + "\n  ".join(str(cue) for cue in faulty))
 
     def explain(self) -> str:
         lines = [str(cue) for cue in self.timeline()] if self.recorder else []
@@ -250,13 +269,16 @@ class Session:
     def wait_cue(self, name: str | tuple[str, ...], after: float, timeout: float = 5,
                  ended: bool = False, program: Program | None = None) -> Cue:
         """The first cue called name (or any of the names) that started after the given time,
-        once it is heard (or, with ended, once it has stopped sounding)."""
+        once it is heard (or, with ended, once it has stopped sounding). Heard means heard for
+        HEARD_FOR: a key sent on hearing it then comes after its start by more than EARLY, so
+        that a check never takes that cue for one the key started."""
         names = (name,) if isinstance(name, str) else name
 
         def found():
             for cue in self.timeline():
                 if cue.name in names and cue.start >= after - EARLY:
-                    return cue if cue.whole is not None or not ended else None
+                    over = cue.whole is not None
+                    return cue if over or (not ended and cue.end - cue.start >= HEARD_FOR) else None
             return None
 
         def hopeless():  # the program has ended and the recording is complete past its end

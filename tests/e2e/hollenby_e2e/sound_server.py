@@ -9,8 +9,7 @@ import subprocess
 from dataclasses import dataclass
 from pathlib import Path
 
-from .recorder import Recorder
-from .tone_pack import RATE
+from .recorder import Recorder, parec_argv
 from .waiting import Failure, wait_until
 
 SINK = "cap"
@@ -41,6 +40,8 @@ class Stream:
     """A program's playback stream as the server lists it."""
     rate: int  # the samples per second it hands the server
     properties: dict
+    channels: int = 0
+    volumes: tuple = ()  # per channel, in per cent
 
 
 def parse_sink_inputs(listing: str) -> list[Stream]:
@@ -48,9 +49,13 @@ def parse_sink_inputs(listing: str) -> list[Stream]:
     streams = []
     for block in re.split(r"^Sink Input #\d+$", listing, flags=re.M)[1:]:
         # pactl's sample format line, as "s16le 2ch 48000Hz"
-        rate = re.search(r"^\s*Sample \w+: \S+ \d+ch (\d+)Hz$", block, flags=re.M)
+        spec = re.search(r"^\s*Sample \w+: \S+ (\d+)ch (\d+)Hz$", block, flags=re.M)
+        # and its volume line, as "Volume: front-left: 65536 / 100% / 0.00 dB,   front-right: ..."
+        volume = re.search(r"^\s*Volume: (.*)$", block, flags=re.M)
         properties = dict(re.findall(r'^\s*([\w.-]+) = "(.*)"$', block, flags=re.M))
-        streams.append(Stream(int(rate.group(1)) if rate else 0, properties))
+        streams.append(Stream(int(spec.group(2)) if spec else 0, properties,
+                              int(spec.group(1)) if spec else 0,
+                              tuple(int(v) for v in re.findall(r"/\s*(\d+)%", volume.group(1))) if volume else ()))
     return streams
 
 
@@ -104,14 +109,13 @@ class SoundServer:
     def playback_streams(self) -> list[Stream]:
         return parse_sink_inputs(self.pactl("list", "sink-inputs").stdout)
 
-    def record(self, log_dir: Path, time_scale: float) -> Recorder:
-        """Starts recording the sink; returns once the recording's clock is known."""
+    def record(self, log_dir: Path, time_scale: float, rate: int, channels: int) -> Recorder:
+        """Starts recording the sink, 16-bit at the given rate and channels; returns once the
+        recording's clock is known."""
         with open(log_dir / "parec.log", "wb") as log:
-            parec = self._processes.start("parec", [
-                "parec", "-d", f"{SINK}.monitor", "--format=s16le", "--channels=1", f"--rate={RATE}",
-                f"--latency-msec={self.capture_latency_ms}", "--raw",
-            ], env=self.client_env(), stdout=subprocess.PIPE, stderr=log)
-        recorder = Recorder(parec)
+            parec = self._processes.start("parec", parec_argv(rate, channels, self.capture_latency_ms, SINK),
+                                          env=self.client_env(), stdout=subprocess.PIPE, stderr=log)
+        recorder = Recorder(parec.popen.stdout, rate, channels)
         wait_until(recorder.calibrated, 10 * time_scale, "the recording to start",
                    give_up=recorder.ended, explain=lambda: f"parec ended with status {parec.status}")
         return recorder

@@ -4,19 +4,14 @@ a spoken cue first becomes audible, and when the game has fallen quiet again."""
 import numpy as np
 
 from .session import Session
-from .tone_pack import RATE
 from .waiting import wait_until
 
 AUDIBLE = 328  # -40 dBFS: the first sample a player can hear
 
 
-def _index_at(s: Session, moment: float) -> int:
-    return max(0, int(np.ceil((moment - s.recorder.time_of(0)) * RATE)))
-
-
 def first_audible(s: Session, moment: float) -> float | None:
     """The harness time of the first audible sample recorded at or after moment, if any."""
-    start = _index_at(s, moment)
+    start = s.recorder.index_at(moment)
     loud = np.flatnonzero(np.abs(s.recorder.samples()[start:].astype(np.int32)) >= AUDIBLE)
     return s.recorder.time_of(start + int(loud[0])) if loud.size else None
 
@@ -24,8 +19,8 @@ def first_audible(s: Session, moment: float) -> float | None:
 def quiet_for(s: Session, seconds: float, since: float) -> bool:
     """Nothing audible in the last seconds of the recording, all of it after since."""
     x = s.recorder.samples()
-    n = int(seconds * RATE)
-    return (x.size - n >= _index_at(s, since)
+    n = int(seconds * s.recorder.rate)
+    return (x.size - n >= s.recorder.index_at(since)
             and not np.any(np.abs(x[-n:].astype(np.int32)) >= AUDIBLE))
 
 

@@ -1,11 +1,15 @@
 """The tone cue pack: every cue a pure tone of its own frequency and length, so that a recording
-can be decoded back into which cue sounded, when, and whether it was cut off."""
+that went through a mixer which changes samples can still be decoded back into which cue
+sounded, when, and whether it was cut off (decoder.py)."""
 
 import math
-import struct
-import wave
 from dataclasses import dataclass
 from pathlib import Path
+
+import numpy as np
+
+from . import packs
+from .cue_names import cue_names
 
 RATE = 22050  # the pack's format: 22,050 Hz, 16-bit, mono, as the game's own cues
 AMPLITUDE = 0.35  # of full scale: leaves headroom for the sound server's resampling
@@ -26,20 +30,8 @@ class Tone:
         return LEAD_IN_MS + self.tone_ms
 
 
-# (cue name, tone length in ms). Cues the tests press keys during are long enough for a key sent
-# after the cue is heard to land inside it, even on a loaded machine; every length differs.
-_LENGTHS = (
-    ("welcome.wav", 1200), ("selected.wav", 700),
-    ("1.wav", 300), ("2.wav", 320), ("3.wav", 340), ("4.wav", 360), ("5.wav", 380),
-    ("6.wav", 400), ("7.wav", 420), ("8.wav", 440), ("9.wav", 460), ("10.wav", 480),
-    ("correct.wav", 500),
-    ("win1.wav", 520), ("win2.wav", 540), ("win3.wav", 560), ("win4.wav", 580),
-    ("win5.wav", 600), ("win6.wav", 620),
-    ("playagain.wav", 640), ("yes.wav", 660), ("no.wav", 680), ("sorry.wav", 720),
-    ("high.wav", 740), ("low.wav", 760), ("GameOver.wav", 780), ("thanks.wav", 800),
-)
-
-TONES = tuple(Tone(name, FIRST_HZ + STEP_HZ * i, float(ms)) for i, (name, ms) in enumerate(_LENGTHS))
+TONES = tuple(Tone(name, FIRST_HZ + STEP_HZ * i, packs.sounding_ms(name))
+              for i, name in enumerate(cue_names()))
 BY_NAME = {tone.name: tone for tone in TONES}
 
 
@@ -59,14 +51,4 @@ def samples_of(tone: Tone) -> list[int]:
 
 def write_pack(folder: Path, leave_out: tuple[str, ...] = ()) -> Path:
     """Writes every cue but those left out into folder as WAV files; returns the folder."""
-    folder.mkdir(parents=True, exist_ok=True)
-    for tone in TONES:
-        if tone.name in leave_out:
-            continue
-        samples = samples_of(tone)
-        with wave.open(str(folder / tone.name), "wb") as wav:
-            wav.setnchannels(1)
-            wav.setsampwidth(2)
-            wav.setframerate(RATE)
-            wav.writeframes(struct.pack(f"<{len(samples)}h", *samples))
-    return folder
+    return packs.write_pack(folder, lambda name: np.array(samples_of(BY_NAME[name])), RATE, leave_out)
