@@ -14,7 +14,30 @@
 #include "tests/robust/sdl_rig.h"
 #include "tests/support/test_support.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOLLENBY_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define HOLLENBY_UNDER_ASAN 1
+#endif
+#ifdef HOLLENBY_UNDER_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
+
+// What the program holds. Under AddressSanitizer resident memory also holds the freed blocks it
+// keeps back to catch a use after free, which pile up with every cue until their cap; there the
+// allocator's count of live bytes is the program's own part.
+std::uint64_t ProgramMemory() {
+#ifdef HOLLENBY_UNDER_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return fixtures::ResidentBytes();
+#endif
+}
 
 constexpr int kCalls = 100000;
 constexpr int kWarmUp = 10000;
@@ -85,7 +108,7 @@ TEST(Soak, HundredThousandCuesLeaveMemoryFlat) {
       // The rig's own record of the cues would grow with every call; the program's must not.
       rig->Observed().cuesStarted.clear();
       rig->Observed().cueStartTimes.clear();
-      const std::uint64_t resident = fixtures::ResidentBytes();
+      const std::uint64_t resident = ProgramMemory();
       if (i + 1 == kWarmUp) {
         FillEventPool();
         residentAfterWarmUp = resident;
@@ -96,12 +119,12 @@ TEST(Soak, HundredThousandCuesLeaveMemoryFlat) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int allocationsAtEnd = SDL_GetNumAllocations();
-  const std::uint64_t residentAtEnd = fixtures::ResidentBytes();
+  const std::uint64_t residentAtEnd = ProgramMemory();
   rig.reset();
   const int allocationsAfter = SDL_GetNumAllocations();
 
   std::printf(
-      "soak: %d calls (%d waited) in %.2f s; resident %.2f MB after warm-up, %.2f MB highest, "
+      "soak: %d calls (%d waited) in %.2f s; memory %.2f MB after warm-up, %.2f MB highest, "
       "%.2f MB at the end; SDL allocations %d before SDL started, %d after warm-up, %d at the end, %d after SDL_Quit\n",
       kCalls, waited, seconds, Mb(residentAfterWarmUp), Mb(residentHighest), Mb(residentAtEnd),
       allocationsBefore, allocationsAfterWarmUp, allocationsAtEnd, allocationsAfter);
