@@ -14,7 +14,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from hollenby_e2e import coded_pack  # noqa: E402
 from hollenby_e2e.cue_names import cue_names  # noqa: E402
-from hollenby_e2e.exact import ExactReader, read  # noqa: E402
+from hollenby_e2e.exact import SETTLE_MS, ExactReader, read  # noqa: E402
 
 RATE = coded_pack.RATE
 PERIOD = 1024  # a device period at the sink's rate
@@ -167,6 +167,12 @@ class ExactReading(unittest.TestCase):
         self.assertEqual(summary(more), [("welcome.wav", False)])
         self.assertEqual(summary(later), [("1.wav", True), ("welcome.wav", False)])
         self.assertTrue(more[0].faults and later[1].faults)
+        # every game started is a new stream: after a silence longer than any dropout (a game that
+        # ended, the next one starting) the first cue may lack a period of its start again
+        settled = round(SETTLE_MS * RATE / 1000) + 1
+        again = read(stereo(cue("welcome.wav", 0, 800), silence(settled), cue("welcome.wav", 167), silence(100)))
+        self.assertEqual(summary(again), [("welcome.wav", False), ("welcome.wav", True)])
+        self.assertEqual((again[1].dropouts, again[1].faults, again[1].start), (1, (), 800 + settled - 167))
         x = stereo(cue("welcome.wav", 2000), cue("selected.wav"), silence(100))
         self.assertEqual(summary(read(x, startup_dropout_ms=50)), [("welcome.wav", True), ("selected.wav", True)])
         heard = read(x)

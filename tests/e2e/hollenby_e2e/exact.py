@@ -9,8 +9,9 @@ server does to the game's stream shows as one of these, each seen at the frame i
 
 - the stream ran dry and the sink played silence meanwhile: silence inside a cue, which goes on
   at the next frame of its file or further on (the server skipped what came too late); a
-  dropout, counted, not a fault of the game's; so is the start of the first cue heard, up to a
-  period of which the server may lose as the stream begins (STREAM_START_MS);
+  dropout, counted, not a fault of the game's; so is the start of a stream's first cue (the
+  first cue heard, or the first after a silence longer than any dropout, as when the next game
+  starts), up to a period of which the server may lose as the stream begins (STREAM_START_MS);
 - the capture lost what the sink played (PipeWire skipped the recorder's cycle): the recorder
   puts silence in its place (recorder.py), and the cue goes on further on; nothing is counted,
   and a cue whose start or end fell in that silence is taken as having sounded through it;
@@ -172,16 +173,21 @@ class ExactReader:
             name, length = names[piece.cue], coded_pack.frames_of(names[piece.cue])
             first, last = piece.first, piece.first + count
             same = current is not None and current.cue == piece.cue
-            head_lost = lost_before + (self.startup_frames if current is None else 0)
-            if first == 0 or (first <= head_lost and not (same and first >= current.next_frame)):
+            # After a silence longer than any dropout the cue before is over, and what sounds may
+            # be a new stream's first cue (every game started opens one), which may lack a period
+            # of its start as the first cue of the recording may.
+            fresh = current is None or silence > settle
+            head_lost = lost_before + (self.startup_frames if fresh else 0)
+            goes_on = same and not fresh and first >= current.next_frame
+            if first == 0 or (first <= head_lost and not goes_on):
                 skipped = first > lost_before  # not all of its start can be in what the capture lost
                 current = Heard(name, piece.begin - first, piece.end, 0.0, None,
                                 int(skipped or piece.one_channel), cue=piece.cue)
                 out.append(current)
-            elif same and first >= current.next_frame:
+            elif goes_on:
                 # The sink played silence, on both channels or on one: the stream ran dry.
                 current.dropouts += silence > 0 or piece.one_channel
-            elif same:
+            elif same and not fresh:
                 again = min(current.next_frame, last) - first
                 current.longer_ms += again * 1000 / RATE
                 current.faults += (f"frames {first} to {first + again - 1} played again",)
