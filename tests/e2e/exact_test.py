@@ -82,6 +82,15 @@ class ExactReading(unittest.TestCase):
                 self.assertEqual(summary(read(x)), [("2.wav", False), ("3.wav", False), ("10.wav", False),
                                                     ("10.wav", False), ("10.wav", True)])
 
+    def test_a_cue_cut_off_after_its_first_frame_is_that_cue_cut(self):
+        # Up and at once Escape: one frame of the number sounded, with no neighbour to name it.
+        heard = read(stereo(cue("1.wav"), silence(400), cue("2.wav", 0, 1), silence(20000)))
+        self.assertEqual(summary(heard), [("1.wav", True), ("2.wav", False)])
+        self.assertEqual(heard[1].faults, ())
+        # a lone sample that is no cue's first frame is still a changed sample
+        odd = stereo(cue("1.wav"), silence(400), cue("2.wav", 0, 1) + 1, silence(20000))
+        self.assertEqual([h.name for h in read(odd)], ["1.wav", "?"])
+
     def test_silence_inside_a_cue_is_a_dropout_whether_it_goes_on_where_it_stopped_or_further(self):
         for skipped in (0, 240, 2 * PERIOD):
             with self.subTest(skipped=skipped):

@@ -58,6 +58,11 @@ for _step, _index in _CUE_OF_STEP.items():
 _INVERSES = np.array(_INVERSE, dtype=np.int64)
 
 
+def cue_of_first_frame(sample: int) -> int:
+    """The cue whose first frame holds this sample (its step), or -1."""
+    return _CUE_OF_STEP.get(sample % MODULUS, -1)
+
+
 def decode_pairs(first: np.ndarray, second: np.ndarray) -> tuple[np.ndarray, np.ndarray]:
     """For each pair of neighbouring recorded samples: the index of the cue (in the catalogue)
     and the frame of the first sample, where the two follow each other in that cue's file; -1 and

@@ -99,6 +99,10 @@ def _pieces(left: np.ndarray, right: np.ndarray, offset: int) -> tuple[list[Piec
                             one_channel=bool(one[begin])))
     for begin, end in zip(np.flatnonzero(noise & ~np.r_[False, noise[:-1]]),
                           np.flatnonzero(noise & ~np.r_[noise[1:], False]) + 1):
+        lone = coded_pack.cue_of_first_frame(int(mono[begin])) if end - begin == 1 and not differ[begin] else -1
+        if lone >= 0:  # a cue cut off after its first frame has no neighbour to name it: its value does
+            pieces.append(Piece(offset + int(begin), offset + int(end), lone, 0, one_channel=bool(one[begin])))
+            continue
         pieces.append(Piece(offset + int(begin), offset + int(end), -1, -1, bool(np.any(differ[begin:end]))))
     pieces.sort(key=lambda piece: piece.begin)
     return pieces, bool(pieces) and pieces[-1].end == offset + left.size
