@@ -6,7 +6,7 @@
 
 namespace bench {
 
-void RecordingProbe::SamplesOut(const platform::Voice& voice, std::size_t from, std::size_t to) {
+void RecordingProbe::SamplesOut(const sound_device::Voice& voice, std::size_t from, std::size_t to) {
   const std::uint64_t at = Now();
   const std::size_t n = count_.load(std::memory_order_relaxed);
   if (n >= stretches_.size()) return;  // full: later stretches are dropped, never overwritten

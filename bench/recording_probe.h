@@ -21,11 +21,11 @@ struct Stretch {
   bool Last() const { return to == size; }
 };
 
-class RecordingProbe final : public platform::Diagnostics {
+class RecordingProbe final : public sound_device::Diagnostics {
  public:
   explicit RecordingProbe(std::size_t capacity) : stretches_(capacity) {}
 
-  void SamplesOut(const platform::Voice& voice, std::size_t from, std::size_t to) override;
+  void SamplesOut(const sound_device::Voice& voice, std::size_t from, std::size_t to) override;
   void CueEndPosted() override;
 
   // Forgets what was recorded; only call while no cue sounds.

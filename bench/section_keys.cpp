@@ -21,7 +21,7 @@ namespace bench {
 namespace {
 
 constexpr int kPresses = 600;
-constexpr double kPeriodMs = 1000.0 * platform::kDevicePeriodFrames / platform::kBaseRate;
+constexpr double kPeriodMs = 1000.0 * sound_device::kDevicePeriodFrames / sound_device::kBaseRate;
 
 struct KeyDownSeen {
   Uint32 sdlTicks = 0;         // the event's own timestamp
@@ -152,9 +152,9 @@ int RunKeys(BenchApp& app) {
              "(once, at start-up)", "");
   PrintRow("Audio callback interval while a cue sounds", Summarize(period), "ms", 2, "(the device period)",
            "");
-  const int rate = platform::DeviceRateFor(nullptr);
+  const int rate = sound_device::DeviceRateFor(nullptr);
   std::snprintf(goal, sizeof goal, "(%d asked for at %d Hz)",
-                platform::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()), rate);
+                sound_device::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()), rate);
   PrintRow("Frames handed over per callback", Summarize(frames), "frames", 0, goal, "");
   return 0;
 }

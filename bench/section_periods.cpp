@@ -52,13 +52,13 @@ int RunPeriods(BenchApp&) {
   }
   // Frames at kBaseRate; the game's own period last, whatever it is.
   static const int kPeriods[] = {128, 192, 256, 512, 1024, 0};
-  const int rate = platform::DeviceRateFor(nullptr);
+  const int rate = sound_device::DeviceRateFor(nullptr);
   for (int period : kPeriods) {
     const bool games = period == 0;
-    const int frames = period * rate / platform::kBaseRate;
-    SDL_AudioSpec want = platform::DeviceFormat(rate);
-    want.samples =
-        static_cast<Uint16>(games ? platform::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()) : frames);
+    const int frames = period * rate / sound_device::kBaseRate;
+    SDL_AudioSpec want = sound_device::DeviceFormat(rate);
+    want.samples = static_cast<Uint16>(
+        games ? sound_device::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()) : frames);
     want.callback = Silence;
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -103,8 +103,8 @@ int RunGamePeriod(BenchApp&) {
     std::fprintf(stderr, "game-period: SDL_InitSubSystem(SDL_INIT_AUDIO): %s\n", SDL_GetError());
     return 1;
   }
-  const int rate = platform::DeviceRateFor(nullptr);
-  std::printf("%d frames at %d Hz on %s\n", platform::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()),
+  const int rate = sound_device::DeviceRateFor(nullptr);
+  std::printf("%d frames at %d Hz on %s\n", sound_device::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()),
               rate, SDL_GetCurrentAudioDriver());
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return 0;

@@ -218,7 +218,7 @@ std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, st
 }
 
 std::unique_ptr<SoundRoot> SdlPlatform::CreateSoundRoot(std::string& why) {
-  return CreateSdlSoundRoot(*this, why);
+  return sound_device::CreateSdlSoundRoot(*this, why);
 }
 
 void SdlPlatform::ShowMessage(const std::string& title, const std::string& text, const std::string& detail) {
@@ -266,7 +266,7 @@ SdlPlatform::DeviceLook SdlPlatform::LookAtDevice(bool forAWait) {
   DeviceLook look;
   if (sound_ == nullptr) return look;
   SDL_LockAudioDevice(sound_->DeviceId());
-  Mixer& mixer = sound_->DeviceMixer();
+  sound_device::Mixer& mixer = sound_->DeviceMixer();
   look.periodMs = sound_->PeriodMilliseconds();
   look.left = mixer.MillisecondsLeft();
   look.stalled = mixer.MillisecondsWithoutProgress();

@@ -25,7 +25,7 @@ struct DisplayState {
   bool mapsNothing = false;     // no window reaches the screen: a box would wait unseen
 };
 
-class SdlPlatform final : public Platform, private SoundRegistry {
+class SdlPlatform final : public Platform, private sound_device::SoundRegistry {
  public:
   // Starts SDL's event handling; null with the reason when SDL cannot start at all.
   static std::unique_ptr<SdlPlatform> Create(std::string& why);
@@ -40,7 +40,7 @@ class SdlPlatform final : public Platform, private SoundRegistry {
   bool WaitForInput(EventSink& sink, std::string& why) override;
 
   // Watches every sound device opened after this call; for tests and measurements only.
-  void SetDiagnostics(Diagnostics* diagnostics) { diagnostics_ = diagnostics; }
+  void SetDiagnostics(sound_device::Diagnostics* diagnostics) { diagnostics_ = diagnostics; }
 
  private:
   // What a wait needs to know of the open device, read with it locked.
@@ -63,12 +63,12 @@ class SdlPlatform final : public Platform, private SoundRegistry {
   void WatchProgress(const DeviceLook& look, EventSink& sink);
 
   // SoundRegistry
-  void SoundOpened(OpenSound& sound) override { sound_ = &sound; }
-  void SoundClosed(const OpenSound& sound) override {
+  void SoundOpened(sound_device::OpenSound& sound) override { sound_ = &sound; }
+  void SoundClosed(const sound_device::OpenSound& sound) override {
     if (sound_ == &sound) sound_ = nullptr;
   }
   std::uint32_t CueEndedEvent() const override { return cueEndedEvent_; }
-  Diagnostics* DiagnosticsOrNull() const override { return diagnostics_; }
+  sound_device::Diagnostics* DiagnosticsOrNull() const override { return diagnostics_; }
 
   // Chosen from the longest gaps between callbacks on a loaded machine (BENCHMARKS.md); before
   // the device has settled, SDL's pulseaudio driver takes its second period only once the
@@ -78,11 +78,11 @@ class SdlPlatform final : public Platform, private SoundRegistry {
   static constexpr int kLookMs = 250;  // how long a wait sleeps, at most, while a cue sounds
 
   DisplayState display_;
-  OpenSound* sound_ = nullptr;      // the open output device; null while none is
-  std::uint64_t lastLookAt_ = 0;    // SDL_GetTicks64() at the last look at the device
-  std::uint64_t watchedSince_ = 0;  // since when the game has looked without a gap
+  sound_device::OpenSound* sound_ = nullptr;  // the open output device; null while none is
+  std::uint64_t lastLookAt_ = 0;              // SDL_GetTicks64() at the last look at the device
+  std::uint64_t watchedSince_ = 0;            // since when the game has looked without a gap
   std::uint32_t cueEndedEvent_ = 0;
-  Diagnostics* diagnostics_ = nullptr;
+  sound_device::Diagnostics* diagnostics_ = nullptr;
 #ifndef _WIN32
   EndSignals endSignals_;  // ends after SDL, so that a signal still ends a stuck SDL_Quit
 #endif

@@ -14,7 +14,7 @@
 #include <cstring>
 #endif
 
-namespace platform {
+namespace sound_device {
 
 namespace {
 
@@ -83,4 +83,4 @@ bool StartAudioDriver(std::string& why) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace sound_device

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace platform {
+namespace sound_device {
 
 // Reads one environment variable; null when it is not set.
 using EnvironmentLookup = std::function<const char*(const char*)>;
@@ -27,4 +27,4 @@ bool PipeWireRunning(const EnvironmentLookup& environment);
 // driver starts.
 bool StartAudioDriver(std::string& why);
 
-}  // namespace platform
+}  // namespace sound_device

@@ -13,7 +13,7 @@
 #include "cues/riff_wave.h"
 #include "cues/tidy_wave.h"
 
-namespace platform {
+namespace sound_device {
 
 namespace {
 
@@ -42,29 +42,29 @@ bool SetStrictWaveHints(std::string& why) {
 
 // A cue already in 16-bit samples at the device's rate only needs its channel copied: done here
 // it is exact, and needs no room for SDL's float intermediate, four times the cue's size.
-bool CopyChannels(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source,
-                  const SDL_AudioSpec& device, std::vector<std::int16_t>& frames) {
+bool CopyChannels(const Uint8* decoded, Uint32 length, const SDL_AudioSpec& source,
+                  const SDL_AudioSpec& device, CueSamples& samples) {
   if (source.format != AUDIO_S16SYS || source.freq != device.freq || device.channels != 2 ||
       (source.channels != 1 && source.channels != 2))
     return false;
   const std::size_t count = length / sizeof(std::int16_t);
-  frames.resize(count * (source.channels == 1 ? 2 : 1));
+  samples.resize(count * (source.channels == 1 ? 2 : 1));
   if (source.channels == 2) {
-    std::memcpy(frames.data(), samples, count * sizeof(std::int16_t));
+    std::memcpy(samples.data(), decoded, count * sizeof(std::int16_t));
     return true;
   }
   for (std::size_t i = 0; i < count; ++i) {
     std::int16_t sample;
-    std::memcpy(&sample, samples + i * sizeof sample, sizeof sample);
-    frames[2 * i] = sample;
-    frames[2 * i + 1] = sample;
+    std::memcpy(&sample, decoded + i * sizeof sample, sizeof sample);
+    samples[2 * i] = sample;
+    samples[2 * i + 1] = sample;
   }
   return true;
 }
 
-bool Convert(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source, const SDL_AudioSpec& device,
-             std::vector<std::int16_t>& frames, std::string& why) {
-  if (CopyChannels(samples, length, source, device, frames)) return true;
+bool Convert(const Uint8* decoded, Uint32 length, const SDL_AudioSpec& source, const SDL_AudioSpec& device,
+             CueSamples& samples, std::string& why) {
+  if (CopyChannels(decoded, length, source, device, samples)) return true;
   SDL_AudioCVT cvt;
   if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, device.format, device.channels,
                         device.freq) < 0)
@@ -78,7 +78,7 @@ bool Convert(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source, c
   } catch (const std::bad_alloc&) {
     return Refuse("there is not enough memory to convert it (" + cues::Megabytes(workBytes) + ")", why);
   }
-  std::memcpy(work.data(), samples, length);
+  std::memcpy(work.data(), decoded, length);
   cvt.buf = work.data();
   cvt.len = static_cast<int>(length);
   if (cvt.needed && SDL_ConvertAudio(&cvt) != 0)
@@ -87,8 +87,8 @@ bool Convert(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source, c
   const std::size_t frameBytes = sizeof(std::int16_t) * device.channels;
   const std::size_t whole = converted / frameBytes * frameBytes;
   if (whole == 0) return Refuse("it holds no sound once converted", why);
-  frames.resize(whole / sizeof(std::int16_t));
-  std::memcpy(frames.data(), work.data(), whole);
+  samples.resize(whole / sizeof(std::int16_t));
+  std::memcpy(samples.data(), work.data(), whole);
   return true;
 }
 
@@ -128,10 +128,10 @@ bool Decode(std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device, Decod
   return true;
 }
 
-bool ConvertWave(const DecodedWave& wave, const SDL_AudioSpec& device, std::vector<std::int16_t>& frames,
+bool ConvertWave(const DecodedWave& wave, const SDL_AudioSpec& device, CueSamples& samples,
                  std::string& why) {
-  if (!Convert(wave.samples.get(), wave.length, wave.source, device, frames, why)) {
-    frames.clear();
+  if (!Convert(wave.samples.get(), wave.length, wave.source, device, samples, why)) {
+    samples.clear();
     return false;
   }
   return true;
@@ -139,52 +139,52 @@ bool ConvertWave(const DecodedWave& wave, const SDL_AudioSpec& device, std::vect
 
 }  // namespace
 
-bool DecodeCue(std::vector<std::uint8_t> bytes, const SDL_AudioSpec& device,
-               std::vector<std::int16_t>& frames, std::string& why) {
-  frames.clear();
+bool DecodeCue(std::vector<std::uint8_t> bytes, const SDL_AudioSpec& device, CueSamples& samples,
+               std::string& why) {
+  samples.clear();
   DecodedWave wave;
-  return Decode(bytes, device, wave, why) && ConvertWave(wave, device, frames, why);
+  return Decode(bytes, device, wave, why) && ConvertWave(wave, device, samples, why);
 }
 
 namespace {
 
-bool LoadOpened(cues::OpenCueFile& file, const SDL_AudioSpec& device, CueFrames& frames, std::string& why) {
-  frames.clear();
+bool LoadOpened(cues::OpenCueFile& file, const SDL_AudioSpec& device, CueSamples& samples, std::string& why) {
+  samples.clear();
   std::vector<std::uint8_t> bytes;
   DecodedWave wave;
   if (!file.Read(bytes, why) || !Decode(bytes, device, wave, why)) return false;
   std::vector<std::uint8_t>().swap(bytes);  // SDL has its own copy: free the file before converting
-  return ConvertWave(wave, device, frames, why);
+  return ConvertWave(wave, device, samples, why);
 }
 
 }  // namespace
 
-bool LoadCueFrames(const std::string& fileName, const SDL_AudioSpec& device,
-                   std::vector<std::int16_t>& frames, std::string& why) {
-  frames.clear();
+bool LoadCueSamples(const std::string& fileName, const SDL_AudioSpec& device, CueSamples& samples,
+                    std::string& why) {
+  samples.clear();
   cues::OpenCueFile file;
-  return file.Open(fileName, why) && LoadOpened(file, device, frames, why);
+  return file.Open(fileName, why) && LoadOpened(file, device, samples, why);
 }
 
 struct CueCache::Entry {
   cues::FileIdentity identity;
-  std::shared_ptr<const CueFrames> frames;
+  std::shared_ptr<const CueSamples> samples;
 };
 
 CueCache::CueCache(const SDL_AudioSpec& device) : device_(device) {}
 
 CueCache::~CueCache() = default;
 
-std::shared_ptr<const CueFrames> CueCache::Load(const std::string& fileName, std::string& why) {
+std::shared_ptr<const CueSamples> CueCache::Load(const std::string& fileName, std::string& why) {
   cues::OpenCueFile file;
   if (!file.Open(fileName, why)) return nullptr;
   auto& entry = entries_[fileName];
-  if (entry && entry->identity == file.Identity()) return entry->frames;
-  entry.reset();  // the file changed: its old frames go as soon as no buffer plays them
-  auto frames = std::make_shared<CueFrames>();
-  if (!LoadOpened(file, device_, *frames, why)) return nullptr;
-  entry = std::make_unique<Entry>(Entry{file.Identity(), frames});
-  return frames;
+  if (entry && entry->identity == file.Identity()) return entry->samples;
+  entry.reset();  // the file changed: its old samples go as soon as no buffer plays them
+  auto samples = std::make_shared<CueSamples>();
+  if (!LoadOpened(file, device_, *samples, why)) return nullptr;
+  entry = std::make_unique<Entry>(Entry{file.Identity(), samples});
+  return samples;
 }
 
-}  // namespace platform
+}  // namespace sound_device

@@ -10,19 +10,20 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace sound_device {
+
+// A cue's samples in the device's format, interleaved, as the mixer plays them.
+using CueSamples = std::vector<std::int16_t>;
 
 // Decodes the bytes of a WAV file and converts them to the device's format, which must be
-// 16-bit. frames gets the interleaved samples, at least one frame; false with the reason, in
+// 16-bit. samples gets the cue's interleaved samples, at least one frame; false with the reason, in
 // words for the player, when the bytes are not a cue that can be played.
 [[nodiscard]] bool DecodeCue(std::vector<std::uint8_t> bytes, const SDL_AudioSpec& device,
-                             std::vector<std::int16_t>& frames, std::string& why);
+                             CueSamples& samples, std::string& why);
 
 // Reads the WAV file called fileName from the working directory and decodes it as DecodeCue.
-[[nodiscard]] bool LoadCueFrames(const std::string& fileName, const SDL_AudioSpec& device,
-                                 std::vector<std::int16_t>& frames, std::string& why);
-
-using CueFrames = std::vector<std::int16_t>;
+[[nodiscard]] bool LoadCueSamples(const std::string& fileName, const SDL_AudioSpec& device,
+                                  CueSamples& samples, std::string& why);
 
 // The cues one device has played, converted to its format, each kept with the identity of the
 // file it came from (device, inode, size and modification time), so that a cue played again
@@ -34,11 +35,11 @@ class CueCache {
   CueCache(const CueCache&) = delete;
   CueCache& operator=(const CueCache&) = delete;
 
-  // Opens and checks the file called fileName on every call, as LoadCueFrames does, so a cue that
+  // Opens and checks the file called fileName on every call, as LoadCueSamples does, so a cue that
   // went missing, became unreadable or is no longer a regular file is refused with the same
   // reason at the moment it is played. Only while the file is the one converted last are its
-  // frames taken from the cache; a changed file is read and decoded again. Null with the reason.
-  [[nodiscard]] std::shared_ptr<const CueFrames> Load(const std::string& fileName, std::string& why);
+  // samples taken from the cache; a changed file is read and decoded again. Null with the reason.
+  [[nodiscard]] std::shared_ptr<const CueSamples> Load(const std::string& fileName, std::string& why);
 
  private:
   struct Entry;
@@ -46,4 +47,4 @@ class CueCache {
   std::map<std::string, std::unique_ptr<Entry>> entries_;
 };
 
-}  // namespace platform
+}  // namespace sound_device

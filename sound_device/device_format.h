@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-namespace platform {
+namespace sound_device {
 
 // kBaseRate is the rate the periods are counted at, and the device's rate only where the sound
 // server reports none of its own (device_rate.h); a period keeps its length in time at any rate.
@@ -49,4 +49,4 @@ inline SDL_AudioSpec DeviceFormat(int rate) {
   return format;
 }
 
-}  // namespace platform
+}  // namespace sound_device

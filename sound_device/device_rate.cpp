@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace platform {
+namespace sound_device {
 
 namespace {
 
@@ -63,4 +63,4 @@ int PeriodFramesFor(int rate, const char* driver) {
   return power;
 }
 
-}  // namespace platform
+}  // namespace sound_device

@@ -5,7 +5,7 @@
 
 #include "sound_device/device_format.h"
 
-namespace platform {
+namespace sound_device {
 
 // SDL_AUDIO_FREQUENCY when the player set it to a rate in range; else the rate SDL reports for
 // the named output device (null or empty: the default one); else kBaseRate. SDL's audio
@@ -24,4 +24,4 @@ int PeriodFramesAt(int rate, int framesAtBaseRate = kDevicePeriodFrames);
 // at or below PeriodFramesAt, so that a key never waits longer than elsewhere.
 int PeriodFramesFor(int rate, const char* driver);
 
-}  // namespace platform
+}  // namespace sound_device

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace platform {
+namespace sound_device {
 
 struct Voice;
 
@@ -21,4 +21,4 @@ class Diagnostics {
   ~Diagnostics() = default;
 };
 
-}  // namespace platform
+}  // namespace sound_device

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace platform {
+namespace sound_device {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::int64_t Mixer::MillisecondsSinceCueRanOut() const {
   return static_cast<std::int64_t>(SDL_GetTicks64() - ranOutAt_);
 }
 
-}  // namespace platform
+}  // namespace sound_device

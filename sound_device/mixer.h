@@ -10,7 +10,7 @@
 
 #include "sound_device/diagnostics.h"
 
-namespace platform {
+namespace sound_device {
 
 struct Voice {
   std::span<const std::int16_t> samples;  // interleaved left, right at the device's rate; not owned
@@ -65,4 +65,4 @@ class Mixer {
   int callbacks_ = 0;          // counted up to two
 };
 
-}  // namespace platform
+}  // namespace sound_device

@@ -12,7 +12,10 @@
 #include "sound_device/device_rate.h"
 #include "sound_device/mixer.h"
 
-namespace platform {
+namespace sound_device {
+
+// This file implements the sound half of the platform's interface, in its own words.
+using namespace platform;
 
 namespace {
 
@@ -37,9 +40,9 @@ class DeviceLock {
 class SdlSoundBuffer final : public SoundBuffer {
  public:
   SdlSoundBuffer(std::weak_ptr<Mixer> mixer, SDL_AudioDeviceID device, BufferDesc desc,
-                 std::shared_ptr<const CueFrames> frames)
-      : mixer_(std::move(mixer)), device_(device), desc_(desc), frames_(std::move(frames)) {
-    voice_.samples = *frames_;
+                 std::shared_ptr<const CueSamples> samples)
+      : mixer_(std::move(mixer)), device_(device), desc_(desc), samples_(std::move(samples)) {
+    voice_.samples = *samples_;
   }
   ~SdlSoundBuffer() override {
     const auto mixer = mixer_.lock();
@@ -106,7 +109,7 @@ class SdlSoundBuffer final : public SoundBuffer {
   std::weak_ptr<Mixer> mixer_;
   SDL_AudioDeviceID device_;
   BufferDesc desc_;
-  std::shared_ptr<const CueFrames> frames_;  // shared with the device's cache, which may drop them
+  std::shared_ptr<const CueSamples> samples_;  // shared with the device's cache, which may drop them
   std::int32_t volume_ = 0;
   std::int32_t pan_ = 0;
   Voice voice_;
@@ -153,9 +156,9 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
 
   std::unique_ptr<SoundBuffer> CreateBufferFromFile(const std::string& fileName, const BufferDesc& desc,
                                                     std::string& why) override {
-    auto frames = cues_.Load(fileName, why);
-    if (!frames) return nullptr;
-    return std::make_unique<SdlSoundBuffer>(mixer_, device_, desc, std::move(frames));
+    auto samples = cues_.Load(fileName, why);
+    if (!samples) return nullptr;
+    return std::make_unique<SdlSoundBuffer>(mixer_, device_, desc, std::move(samples));
   }
 
  private:
@@ -234,4 +237,4 @@ std::unique_ptr<SoundRoot> CreateSdlSoundRoot(SoundRegistry& registry, std::stri
   return std::make_unique<SdlSoundRoot>(registry);
 }
 
-}  // namespace platform
+}  // namespace sound_device

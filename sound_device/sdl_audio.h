@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 
-namespace platform {
+namespace sound_device {
 
 class Diagnostics;
 class Mixer;
@@ -39,6 +39,6 @@ class SoundRegistry {
 };
 
 // Starts SDL's audio subsystem; null with the reason when it cannot.
-std::unique_ptr<SoundRoot> CreateSdlSoundRoot(SoundRegistry& registry, std::string& why);
+std::unique_ptr<platform::SoundRoot> CreateSdlSoundRoot(SoundRegistry& registry, std::string& why);
 
-}  // namespace platform
+}  // namespace sound_device

@@ -13,11 +13,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> bytes(data, data + size);
-  const SDL_AudioSpec device = platform::DeviceFormat(platform::kBaseRate);
+  const SDL_AudioSpec device = sound_device::DeviceFormat(sound_device::kBaseRate);
 
   std::vector<std::int16_t> frames;
   std::string why;
-  if (!platform::DecodeCue(bytes, device, frames, why)) {
+  if (!sound_device::DecodeCue(bytes, device, frames, why)) {
     if (why.empty() || !frames.empty()) std::abort();
     return 0;
   }
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   if (frames.empty() || frames.size() % 2 != 0) std::abort();
   // Every sample kept: the converted length is the source's, rescaled, to within a frame.
-  const double expected = static_cast<double>(layout.Frames()) * platform::kBaseRate / layout.rate;
+  const double expected = static_cast<double>(layout.Frames()) * sound_device::kBaseRate / layout.rate;
   const double got = static_cast<double>(frames.size() / 2);
   if (got < expected - 2 || got > expected + 2) std::abort();
   return 0;

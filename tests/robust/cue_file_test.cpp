@@ -1,4 +1,4 @@
-// LoadCueFrames on files: every malformed or hostile cue is refused without blocking, every
+// LoadCueSamples on files: every malformed or hostile cue is refused without blocking, every
 // valid cue converts to the device's format whole, with the sound it was written with, and every
 // untidy file, byte-built or made by a real tool, plays exactly as the tidy file of its sound.
 #include "sound_device/cue_file.h"
@@ -24,7 +24,7 @@
 namespace {
 
 // What the loader converts every cue to here: the device's format at its fallback rate.
-const SDL_AudioSpec kDeviceFormat = platform::DeviceFormat(platform::kBaseRate);
+const SDL_AudioSpec kDeviceFormat = sound_device::DeviceFormat(sound_device::kBaseRate);
 
 // While it lives, this thread reads files as an ordinary user would: without the capabilities
 // that let root (CI runs as root) read and search past a file's permissions. Capabilities are
@@ -65,7 +65,7 @@ ChannelFigures Measure(const std::vector<std::int16_t>& frames, int channel) {
     if (i > 0 && (frames[2 * (i - 1) + static_cast<std::size_t>(channel)] < 0) != (v < 0)) ++crossings;
   }
   return {std::sqrt(sum / static_cast<double>(count)),
-          crossings * static_cast<double>(platform::kBaseRate) / static_cast<double>(count)};
+          crossings * static_cast<double>(sound_device::kBaseRate) / static_cast<double>(count)};
 }
 
 class CueFileTest : public ::testing::Test {
@@ -81,7 +81,7 @@ TEST_F(CueFileTest, RefusesEveryMalformedCueAtOnceForItsOwnReason) {
     ASSERT_TRUE(fixtures::PlaceCue(cue, dir_.Path(), name, why)) << why;
     std::vector<std::int16_t> frames(3, 7);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(platform::LoadCueFrames(dir_ / name, kDeviceFormat, frames, why));
+    EXPECT_FALSE(sound_device::LoadCueSamples(dir_ / name, kDeviceFormat, frames, why));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(why, cue.reason);
     EXPECT_TRUE(frames.empty());
@@ -94,9 +94,9 @@ TEST_F(CueFileTest, ConvertsEveryValidCueWholeWithItsSound) {
     ASSERT_TRUE(fixtures::WriteFile(dir_ / "cue.wav", fixtures::Wav(cue.spec)));
     std::vector<std::int16_t> frames;
     std::string why;
-    ASSERT_TRUE(platform::LoadCueFrames(dir_ / "cue.wav", kDeviceFormat, frames, why)) << why;
+    ASSERT_TRUE(sound_device::LoadCueSamples(dir_ / "cue.wav", kDeviceFormat, frames, why)) << why;
     const double expected =
-        static_cast<double>(fixtures::FramesOf(cue.spec)) * platform::kBaseRate / cue.spec.rate;
+        static_cast<double>(fixtures::FramesOf(cue.spec)) * sound_device::kBaseRate / cue.spec.rate;
     const double got = static_cast<double>(frames.size() / 2);
     EXPECT_NEAR(got, expected, 1.0) << "frames";
     if (fixtures::FramesOf(cue.spec) < 1000) continue;  // too short to measure a tone
@@ -121,8 +121,8 @@ void ExpectPlaysAlike(const std::string& untidy, const std::string& tidy) {
   std::vector<std::int16_t> played;
   std::vector<std::int16_t> expected;
   std::string why;
-  ASSERT_TRUE(platform::LoadCueFrames(tidy, kDeviceFormat, expected, why)) << why;
-  ASSERT_TRUE(platform::LoadCueFrames(untidy, kDeviceFormat, played, why)) << why;
+  ASSERT_TRUE(sound_device::LoadCueSamples(tidy, kDeviceFormat, expected, why)) << why;
+  ASSERT_TRUE(sound_device::LoadCueSamples(untidy, kDeviceFormat, played, why)) << why;
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(played.size(), expected.size());
   EXPECT_TRUE(played == expected);
@@ -168,7 +168,7 @@ TEST_F(CueFileTest, EveryFixARefusalOffersMendsTheFile) {
     std::string why;
     ASSERT_TRUE(fixtures::RunIn(dir.Path(), make, why)) << why;
     std::vector<std::int16_t> frames;
-    ASSERT_FALSE(platform::LoadCueFrames(dir / "bad.wav", kDeviceFormat, frames, why));
+    ASSERT_FALSE(sound_device::LoadCueSamples(dir / "bad.wav", kDeviceFormat, frames, why));
     const std::size_t open = why.find('`');
     const std::size_t close = why.find('`', open + 1);
     ASSERT_NE(close, std::string::npos) << "no command in: " << why;
@@ -176,7 +176,8 @@ TEST_F(CueFileTest, EveryFixARefusalOffersMendsTheFile) {
     fix.replace(fix.find("in.wav"), 6, "bad.wav");
     fix.replace(fix.find("out.wav"), 7, "fixed.wav");
     ASSERT_TRUE(fixtures::RunIn(dir.Path(), fix, why)) << why;
-    EXPECT_TRUE(platform::LoadCueFrames(dir / "fixed.wav", kDeviceFormat, frames, why)) << fix << ": " << why;
+    EXPECT_TRUE(sound_device::LoadCueSamples(dir / "fixed.wav", kDeviceFormat, frames, why))
+        << fix << ": " << why;
   }
 }
 
@@ -185,7 +186,7 @@ TEST_F(CueFileTest, FollowsASymbolicLinkToACue) {
   ASSERT_EQ(::symlink("real.wav", (dir_ / "link.wav").c_str()), 0);
   std::vector<std::int16_t> frames;
   std::string why;
-  EXPECT_TRUE(platform::LoadCueFrames(dir_ / "link.wav", kDeviceFormat, frames, why)) << why;
+  EXPECT_TRUE(sound_device::LoadCueSamples(dir_ / "link.wav", kDeviceFormat, frames, why)) << why;
   EXPECT_EQ(frames.size() / 2, fixtures::FramesOf(fixtures::WavSpec{}));
 }
 
@@ -197,7 +198,7 @@ TEST_F(CueFileTest, RefusesAFileItMayNotRead) {
                                 << std::strerror(errno);
   std::vector<std::int16_t> frames;
   std::string why;
-  EXPECT_FALSE(platform::LoadCueFrames(dir_ / "locked.wav", kDeviceFormat, frames, why));
+  EXPECT_FALSE(sound_device::LoadCueSamples(dir_ / "locked.wav", kDeviceFormat, frames, why));
   EXPECT_NE(why.find("permission denied"), std::string::npos) << why;
 }
 
@@ -210,7 +211,7 @@ TEST_F(CueFileTest, KeepsSdlsWaveChecksStrictWhateverTheEnvironmentSays) {
   ASSERT_TRUE(fixtures::WriteFile(dir_ / "cue.wav", fixtures::Wav(fixtures::WavSpec{})));
   std::vector<std::int16_t> frames;
   std::string why;
-  ASSERT_TRUE(platform::LoadCueFrames(dir_ / "cue.wav", kDeviceFormat, frames, why)) << why;
+  ASSERT_TRUE(sound_device::LoadCueSamples(dir_ / "cue.wav", kDeviceFormat, frames, why)) << why;
   EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_RIFF_CHUNK_SIZE), "force");
   EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_TRUNCATION), "verystrict");
   EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_FACT_CHUNK), "ignore");
@@ -220,16 +221,16 @@ TEST_F(CueFileTest, KeepsSdlsWaveChecksStrictWhateverTheEnvironmentSays) {
 // time, while the file stays the one converted; anything else is found as the first play finds it.
 class CueCacheTest : public CueFileTest {
  protected:
-  std::shared_ptr<const platform::CueFrames> Load(std::string& why) { return cache_.Load(path_, why); }
+  std::shared_ptr<const sound_device::CueSamples> Load(std::string& why) { return cache_.Load(path_, why); }
   // What a first play of the file as it is now makes of it.
-  platform::CueFrames Fresh() {
-    platform::CueFrames frames;
+  sound_device::CueSamples Fresh() {
+    sound_device::CueSamples frames;
     std::string why;
-    EXPECT_TRUE(platform::LoadCueFrames(path_, platform::DeviceFormat(48000), frames, why)) << why;
+    EXPECT_TRUE(sound_device::LoadCueSamples(path_, sound_device::DeviceFormat(48000), frames, why)) << why;
     return frames;
   }
 
-  platform::CueCache cache_{platform::DeviceFormat(48000)};
+  sound_device::CueCache cache_{sound_device::DeviceFormat(48000)};
   const std::string path_ = dir_ / "cue.wav";
 };
 

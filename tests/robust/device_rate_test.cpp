@@ -28,7 +28,7 @@ TEST(DeviceRate, ThePeriodKeepsItsLengthInTime) {
   } const cases[] = {{22050, 384}, {44100, 768}, {48000, 836}, {96000, 1672}, {8000, 139}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
-    EXPECT_EQ(platform::PeriodFramesAt(c.rate), c.frames);
+    EXPECT_EQ(sound_device::PeriodFramesAt(c.rate), c.frames);
   }
 }
 
@@ -47,7 +47,7 @@ TEST(DeviceRate, ThePeriodFollowsTheDriver) {
                      {22050, "disk", 384},         {22050, "dummy", 384},      {22050, nullptr, 384}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + " " + (c.driver ? c.driver : "(none)"));
-    EXPECT_EQ(platform::PeriodFramesFor(c.rate, c.driver), c.frames);
+    EXPECT_EQ(sound_device::PeriodFramesFor(c.rate, c.driver), c.frames);
   }
 }
 
@@ -59,19 +59,19 @@ TEST(DeviceRate, ThePlayersRateWinsWhenItIsOne) {
     const char* setting;  // null: unset
     int rate;
   } const cases[] = {
-      {nullptr, platform::kBaseRate},  // the disk driver reports no rate of its own
+      {nullptr, sound_device::kBaseRate},  // the disk driver reports no rate of its own
       {"48000", 48000},
       {"44100", 44100},
       {"8000", 8000},
       {"192000", 192000},
-      {"", platform::kBaseRate},
-      {"48k", platform::kBaseRate},
-      {"48000 ", platform::kBaseRate},
-      {"0", platform::kBaseRate},
-      {"-48000", platform::kBaseRate},
-      {"7999", platform::kBaseRate},
-      {"192001", platform::kBaseRate},
-      {"99999999999999999999", platform::kBaseRate},
+      {"", sound_device::kBaseRate},
+      {"48k", sound_device::kBaseRate},
+      {"48000 ", sound_device::kBaseRate},
+      {"0", sound_device::kBaseRate},
+      {"-48000", sound_device::kBaseRate},
+      {"7999", sound_device::kBaseRate},
+      {"192001", sound_device::kBaseRate},
+      {"99999999999999999999", sound_device::kBaseRate},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "(unset)");
@@ -79,7 +79,7 @@ TEST(DeviceRate, ThePlayersRateWinsWhenItIsOne) {
       ::setenv("SDL_AUDIO_FREQUENCY", c.setting, 1);
     else
       ::unsetenv("SDL_AUDIO_FREQUENCY");
-    EXPECT_EQ(platform::DeviceRateFor(nullptr), c.rate);
+    EXPECT_EQ(sound_device::DeviceRateFor(nullptr), c.rate);
   }
   ::unsetenv("SDL_AUDIO_FREQUENCY");
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -114,7 +114,9 @@ TEST(DeviceRate, ACueAtAnotherRateIsConvertedOnceToTheDevicesRate) {
   ASSERT_TRUE(fixtures::WriteFile(dir / "cue.wav", fixtures::Wav(spec)));
   std::vector<std::int16_t> converted;
   std::string why;
-  ASSERT_TRUE(platform::LoadCueFrames(dir / "cue.wav", platform::DeviceFormat(48000), converted, why)) << why;
+  ASSERT_TRUE(
+      sound_device::LoadCueSamples(dir / "cue.wav", sound_device::DeviceFormat(48000), converted, why))
+      << why;
   const double seconds = static_cast<double>(fixtures::FramesOf(spec)) / spec.rate;
   ASSERT_NEAR(static_cast<double>(converted.size()) / 2, seconds * 48000, 2) << "48,000 frames a second";
 

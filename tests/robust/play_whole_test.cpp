@@ -20,8 +20,8 @@ namespace {
 void ExpectPlayedAs(const fixtures::TempDir& dir, const std::string& reference) {
   std::vector<std::int16_t> expected;
   std::string why;
-  ASSERT_TRUE(
-      platform::LoadCueFrames(dir / reference, platform::DeviceFormat(platform::kBaseRate), expected, why))
+  ASSERT_TRUE(sound_device::LoadCueSamples(
+      dir / reference, sound_device::DeviceFormat(sound_device::kBaseRate), expected, why))
       << why;
   const auto played = fixtures::PlayedThroughDisk(dir.Path(), "cue.wav");
   const auto wanted = fixtures::Trimmed(expected);

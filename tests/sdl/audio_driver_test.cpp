@@ -31,7 +31,7 @@ namespace {
 
 using Environment = std::map<std::string, std::string>;
 
-platform::EnvironmentLookup LookupIn(const Environment& environment) {
+sound_device::EnvironmentLookup LookupIn(const Environment& environment) {
   return [&environment](const char* name) -> const char* {
     const auto found = environment.find(name);
     return found == environment.end() ? nullptr : found->second.c_str();
@@ -61,7 +61,7 @@ TEST(PipeWireSocket, IsFoundWhereLibpipewireLooks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(platform::PipeWireSocketPath(LookupIn(c.environment)), c.path);
+    EXPECT_EQ(sound_device::PipeWireSocketPath(LookupIn(c.environment)), c.path);
   }
 }
 
@@ -81,17 +81,17 @@ TEST(PipeWireRunning, OnlyASocketSomeoneListensOnCounts) {
   fixtures::TempDir dir;
   const Environment environment = {{"XDG_RUNTIME_DIR", dir.Path()}};
   const auto lookup = LookupIn(environment);
-  EXPECT_FALSE(platform::PipeWireRunning(lookup)) << "no socket";
+  EXPECT_FALSE(sound_device::PipeWireRunning(lookup)) << "no socket";
 
   std::ofstream(dir / "pipewire-0") << "not a socket";
-  EXPECT_FALSE(platform::PipeWireRunning(lookup)) << "a plain file";
+  EXPECT_FALSE(sound_device::PipeWireRunning(lookup)) << "a plain file";
   ASSERT_EQ(::unlink((dir / "pipewire-0").c_str()), 0);
 
   const int listening = ListenAt(dir / "pipewire-0");
   ASSERT_GE(listening, 0);
-  EXPECT_TRUE(platform::PipeWireRunning(lookup)) << "a listening socket";
+  EXPECT_TRUE(sound_device::PipeWireRunning(lookup)) << "a listening socket";
   ::close(listening);
-  EXPECT_FALSE(platform::PipeWireRunning(lookup)) << "the socket a dead server left behind";
+  EXPECT_FALSE(sound_device::PipeWireRunning(lookup)) << "the socket a dead server left behind";
 }
 
 // Sets environment variables for one test and puts back what was there.
@@ -148,10 +148,10 @@ class PipeWireDaemon {
   PipeWireDaemon& operator=(const PipeWireDaemon&) = delete;
 
   // Waits, bounded, until the daemon listens on its socket.
-  bool WaitListening(const platform::EnvironmentLookup& lookup) const {
+  bool WaitListening(const sound_device::EnvironmentLookup& lookup) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-      if (platform::PipeWireRunning(lookup)) return true;
+      if (sound_device::PipeWireRunning(lookup)) return true;
       if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return false;  // it died
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -165,7 +165,7 @@ class PipeWireDaemon {
 // The driver the game's start-up lands on, or "" when none starts; SDL is left as it was.
 std::string DriverChosen() {
   std::string why;
-  if (!platform::StartAudioDriver(why)) return "";
+  if (!sound_device::StartAudioDriver(why)) return "";
   std::string driver = SDL_GetCurrentAudioDriver();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return driver;
@@ -193,7 +193,7 @@ class AudioDriverChoice : public ::testing::Test {
 };
 
 TEST_F(AudioDriverChoice, WithoutPipeWireSdlsOwnOrderStands) {
-  ASSERT_FALSE(platform::PipeWireRunning(LookupIn(lookupEnvironment_)));
+  ASSERT_FALSE(sound_device::PipeWireRunning(LookupIn(lookupEnvironment_)));
   EXPECT_EQ(DriverChosen(), SdlsOwnDriver());
   EXPECT_NE(DriverChosen(), "pipewire");
 }

@@ -14,9 +14,9 @@ std::vector<std::int16_t> Stereo(std::initializer_list<std::int16_t> mono) {
 }
 
 TEST(Mixer, PlaysAVoiceToItsEndThenSilenceAndReportsItOver) {
-  platform::Mixer mixer(22050, 0);
+  sound_device::Mixer mixer(22050, 0);
   const auto samples = Stereo({100, -200, 300});
-  platform::Voice voice;
+  sound_device::Voice voice;
   voice.samples = samples;
   mixer.Start(voice);
   EXPECT_TRUE(voice.playing);
@@ -34,9 +34,9 @@ TEST(Mixer, PlaysAVoiceToItsEndThenSilenceAndReportsItOver) {
 }
 
 TEST(Mixer, ADetachedOrReplacedVoiceFallsSilentAtTheNextPeriod) {
-  platform::Mixer mixer(22050, 0);
+  sound_device::Mixer mixer(22050, 0);
   const auto firstSamples = Stereo({1, 2, 3, 4}), secondSamples = Stereo({9, 8});
-  platform::Voice first, second;
+  sound_device::Voice first, second;
   first.samples = firstSamples;
   second.samples = secondSamples;
   std::vector<std::int16_t> out(2);
@@ -55,9 +55,9 @@ TEST(Mixer, ADetachedOrReplacedVoiceFallsSilentAtTheNextPeriod) {
 }
 
 TEST(Mixer, GainsScaleEachChannelAndClampNothingAtFullLevel) {
-  platform::Mixer mixer(22050, 0);
+  sound_device::Mixer mixer(22050, 0);
   const auto samples = Stereo({32767, -32768, 1000});
-  platform::Voice voice;
+  sound_device::Voice voice;
   voice.samples = samples;
   voice.gainLeft = 1.0f;
   voice.gainRight = 0.5f;
@@ -68,8 +68,8 @@ TEST(Mixer, GainsScaleEachChannelAndClampNothingAtFullLevel) {
 }
 
 TEST(Mixer, AnEmptyVoiceNeverStarts) {
-  platform::Mixer mixer(22050, 0);
-  platform::Voice voice;
+  sound_device::Mixer mixer(22050, 0);
+  sound_device::Voice voice;
   mixer.Start(voice);
   EXPECT_FALSE(voice.playing);
   EXPECT_EQ(mixer.MillisecondsLeft(), -1);
