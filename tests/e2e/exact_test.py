@@ -188,6 +188,21 @@ class ExactReading(unittest.TestCase):
         self.assertEqual(summary(heard), [("welcome.wav", False), ("selected.wav", True)])
         self.assertTrue(heard[0].faults)
 
+    def test_a_cue_after_silence_may_lack_up_to_a_period_of_its_start_where_the_stream_ran_dry(self):
+        # As heard on pipewire-pulse with four busy cores: the welcome whole, silence, then the
+        # next cue from frame 104 on, with dropouts of 256 frames further in.
+        x = stereo(cue("welcome.wav"), silence(300), cue("selected.wav", 104, 18280), silence(256),
+                   cue("selected.wav", 18536), silence(100))
+        heard = read(x)
+        self.assertEqual(summary(heard), [("welcome.wav", True), ("selected.wav", True)])
+        self.assertEqual((heard[1].dropouts, heard[1].faults, heard[1].start), (2, (), 57600 + 300 - 104))
+        # further in than a period, or with no silence before it, it is a stray piece
+        for x in (stereo(cue("welcome.wav"), silence(300), cue("selected.wav", 600), silence(100)),
+                  stereo(cue("welcome.wav"), cue("selected.wav", 104), silence(100))):
+            heard = read(x)
+            self.assertEqual(summary(heard), [("welcome.wav", True), ("selected.wav", False)])
+            self.assertTrue(heard[1].faults[0].startswith("a stray piece"))
+
     def test_a_cue_sounding_at_the_end_of_a_finished_recording_counts_as_cut(self):
         self.assertEqual(summary(read(stereo(cue("7.wav", 0, 5000)))), [("7.wav", False)])
 

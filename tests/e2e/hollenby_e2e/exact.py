@@ -11,7 +11,8 @@ server does to the game's stream shows as one of these, each seen at the frame i
   at the next frame of its file or further on (the server skipped what came too late); a
   dropout, counted, not a fault of the game's; so is the start of a stream's first cue (the
   first cue heard, or the first after a silence longer than any dropout, as when the next game
-  starts), up to a period of which the server may lose as the stream begins (STREAM_START_MS);
+  starts), up to a period of which the server may lose as the stream begins (STREAM_START_MS),
+  and as much of the start of a cue that follows silence, where the stream ran dry as it began;
 - the capture lost what the sink played (PipeWire skipped the recorder's cycle): the recorder
   puts silence in its place (recorder.py), and the cue goes on further on; nothing is counted,
   and a cue whose start or end fell in that silence is taken as having sounded through it;
@@ -38,8 +39,9 @@ RATE = coded_pack.RATE
 SETTLE_MS = 250.0  # a stream that ran dry goes on as soon as the player catches up: well within this
 # As a stream starts, the server may lose up to a period of it: PulseAudio skips what reached it
 # after its sink began to read the stream (it keeps the stream's time), PipeWire has been seen to
-# drop the stream's first period. So the first cue heard may lack that much of its start: a
-# period of the game's device (kDevicePeriodFrames at kDeviceRate, sound_device/sdl_audio.h).
+# drop the stream's first period. So the first cue heard may lack that much of its start, and so
+# may a cue the stream ran dry at as it began. The bound is the most a start was seen to lose,
+# PipeWire's 512-frame period, with a margin: what is further into a cue's file is a stray piece.
 STREAM_START_MS = 256 / 22050 * 1000
 
 
@@ -181,7 +183,11 @@ class ExactReader:
             # be a new stream's first cue (every game started opens one), which may lack a period
             # of its start as the first cue of the recording may.
             fresh = current is None or silence > settle
-            head_lost = lost_before + (self.startup_frames if fresh else 0)
+            # A stream that ran dry just as a cue began skips what came late, as inside a cue: the
+            # sink plays silence, then the cue from some way into its file. Only after silence, and
+            # only for another cue: the same cue going back near its start is a piece played again.
+            starts_late = fresh or (silence > 0 and not same)
+            head_lost = lost_before + (self.startup_frames if starts_late else 0)
             goes_on = same and not fresh and first >= current.next_frame
             if first == 0 or (first <= head_lost and not goes_on):
                 skipped = first > lost_before  # not all of its start can be in what the capture lost
