@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: reference_player FILE.wav\n");
     return 2;
   }
+  // The sound device's code is built with SDL_MAIN_HANDLED, so this main is no SDL_main: SDL is
+  // told that the program is set up, as the game tells it.
+  SDL_SetMainReady();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) return Failed("SDL_Init");
   SdlSession session;
   // It never looks at device events; pushed from SDL's hot-plug thread they wake SDL_WaitEvent by
