@@ -28,6 +28,7 @@ import numpy as np
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / 'tests' / 'e2e'))
 from hollenby_e2e import packs  # noqa: E402
 from hollenby_e2e.recorder import ParecRecorder  # noqa: E402
+from hollenby_e2e.waiting import wait_until  # noqa: E402
 
 RATE = 22050
 HZ = 1000.0
@@ -44,12 +45,8 @@ def write_pack(folder, seconds):
     packs.write_pack(Path(folder), lambda name: tone if name == 'welcome.wav' else quiet, RATE)
 
 
-def wait_for(predicate, seconds, what):
-    deadline = time.monotonic() + seconds
-    while not predicate():
-        if time.monotonic() > deadline:
-            raise RuntimeError('timed out waiting for ' + what)
-        time.sleep(0.02)
+# Each look reads the whole recording so far: looking seldom keeps the measured game unloaded.
+POLL = 0.02
 
 
 class Servers:
@@ -75,8 +72,8 @@ class Servers:
              '--load=module-native-protocol-unix auth-anonymous=1',
              f'--log-target=file:{work}/pulseaudio.log'], env=self.env,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: subprocess.run(['pactl', 'info'], env=self.env, capture_output=True).returncode == 0,
-                 20, 'the sound server')
+        wait_until(lambda: subprocess.run(['pactl', 'info'], env=self.env, capture_output=True).returncode == 0,
+                   20, 'the sound server', poll=POLL)
 
     def stop(self):
         for p in (self.pulse, self.xvfb):
@@ -110,7 +107,7 @@ def dropouts(x):
 def one_run(args, servers, pack):
     env = dict(servers.env, SDL_AUDIODRIVER=args.driver)
     rec = ParecRecorder(RATE, env)
-    wait_for(lambda: rec.samples().size > RATE // 2, 10, 'the recording')
+    wait_until(lambda: rec.samples().size > RATE // 2, 10, 'the recording', poll=POLL)
     game = subprocess.Popen(shlex.split(args.game), cwd=pack, env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
@@ -118,7 +115,7 @@ def one_run(args, servers, pack):
             x = rec.samples()
             loud = np.flatnonzero(np.abs(x.astype(np.int32)) >= QUIET)
             return loud.size and x.size - loud[-1] > RATE // 2 and (loud[-1] - loud[0]) > args.seconds * RATE * 0.9
-        wait_for(lambda: tone_over() or game.poll() is not None, args.seconds + 60, 'the tone to end')
+        wait_until(lambda: tone_over() or game.poll() is not None, args.seconds + 60, 'the tone to end', poll=POLL)
         if game.poll() is not None:
             raise RuntimeError(f'the game ended early: {game.stderr.read().decode(errors="replace")}')
     finally:

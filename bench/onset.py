@@ -29,6 +29,7 @@ import numpy as np
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / 'tests' / 'e2e'))
 from hollenby_e2e import packs  # noqa: E402
 from hollenby_e2e.recorder import ParecRecorder  # noqa: E402
+from hollenby_e2e.waiting import wait_until  # noqa: E402
 
 RATE = 22050
 THRESHOLD = 2000          # a tone cue is at 16,000; silence is 0
@@ -56,13 +57,8 @@ def onsets(x, threshold=THRESHOLD):
     return idx[gaps > QUIET_BEFORE * RATE]
 
 
-def wait_for(predicate, seconds, what):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate():
-            return
-        time.sleep(0.05)
-    raise RuntimeError('timed out waiting for ' + what)
+# Each look reads the whole recording so far: looking seldom keeps the measured game unloaded.
+POLL = 0.05
 
 
 def silent_for(rec, seconds, threshold=THRESHOLD):
@@ -134,7 +130,8 @@ def measure(build, name, command, gap_ms, ready):
 
 def game_ready(player, rec):
     # The game plays its welcome, "selected" and "1" and then waits for keys.
-    wait_for(lambda: onsets(rec.samples()).size >= 1 and silent_for(rec, 0.5), 20, 'the game to start')
+    wait_until(lambda: onsets(rec.samples()).size >= 1 and silent_for(rec, 0.5), 20, 'the game to start',
+               poll=POLL)
     time.sleep(0.3)
 
 
@@ -152,8 +149,8 @@ def pct(a, q):
 def speech_ready(player, rec):
     # The start-up chain (welcome, "selected", "1") is over once the game has been silent for
     # longer than any pause inside a spoken cue (under 0.4 s in the built packs).
-    wait_for(lambda: onsets(rec.samples(), SPEECH_THRESHOLD).size >= 1
-             and silent_for(rec, 0.8, SPEECH_THRESHOLD), 60, 'the game to start')
+    wait_until(lambda: onsets(rec.samples(), SPEECH_THRESHOLD).size >= 1
+               and silent_for(rec, 0.8, SPEECH_THRESHOLD), 60, 'the game to start', poll=POLL)
 
 
 def number_selected(press):

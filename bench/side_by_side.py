@@ -21,6 +21,8 @@ import numpy as np
 
 import dropouts
 import onset
+from hollenby_e2e.recorder import ParecRecorder
+from hollenby_e2e.waiting import wait_until
 
 BUSY = ['stress-ng', '--cpu', '4', '--quiet']
 
@@ -42,8 +44,8 @@ def key_onsets(build, command, cwd, ready, keys):
 
 def tone_gaps(command, cwd, seconds):
     """Gaps of 2 ms or more inside the long tone the command plays as it starts."""
-    rec = onset.Recorder()
-    dropouts.wait_for(lambda: rec.samples().size > onset.RATE // 2, 10, 'the recording')
+    rec = ParecRecorder(onset.RATE)
+    wait_until(lambda: rec.samples().size > onset.RATE // 2, 10, 'the recording', poll=dropouts.POLL)
     player = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                               start_new_session=True)
     try:
@@ -52,7 +54,8 @@ def tone_gaps(command, cwd, seconds):
             loud = np.flatnonzero(np.abs(x.astype(np.int32)) >= dropouts.QUIET)
             return loud.size and x.size - loud[-1] > onset.RATE // 2 and \
                 loud[-1] - loud[0] > seconds * onset.RATE * 0.9
-        dropouts.wait_for(lambda: over() or player.poll() is not None, seconds + 60, 'the tone to end')
+        wait_until(lambda: over() or player.poll() is not None, seconds + 60, 'the tone to end',
+                   poll=dropouts.POLL)
         if player.poll() is not None:
             raise RuntimeError(f'{command[0]} ended early: {player.stderr.read().decode(errors="replace")}')
     finally:

@@ -9,7 +9,7 @@ import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from hollenby_e2e.recorder import Recorder  # noqa: E402
-RATE = 22050  # a mono recording at the tone pack's rate
+RATE = 22050  # a mono recording, as the benchmarks make
 
 CHUNK = 118  # a 5.3 ms PipeWire cycle at the recording's rate
 

@@ -1,17 +1,18 @@
 // The latency yardstick for the end-to-end tests: a minimal SDL program that plays one WAV file
-// on every key press, with the game's device format and a period as long. Escape ends it.
+// on every key press, with the game's device format and its period, taken from the sound device's
+// own code so that the two cannot drift apart. Escape ends it.
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "sound_device/device_format.h"
+#include "sound_device/device_rate.h"
+
 namespace {
 
-constexpr int kChannels = 2;
-// The game's period: this many frames at 22,050 Hz, as long in time at any other rate.
-constexpr int kPeriodFrames = 256;
-constexpr int kPeriodRate = 22050;
+constexpr int kChannels = platform::kDeviceChannels;
 
 int Failed(const char* call) {
   std::fprintf(stderr, "reference_player: %s: %s\n", call, SDL_GetError());
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: reference_player FILE.wav\n");
     return 2;
   }
+  // The sound device's code is built with SDL_MAIN_HANDLED, so this main is no SDL_main: SDL is
+  // told that the program is set up, as the game tells it.
+  SDL_SetMainReady();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) return Failed("SDL_Init");
   SdlSession session;
   // It never looks at device events; pushed from SDL's hot-plug thread they wake SDL_WaitEvent by
@@ -77,11 +81,8 @@ int main(int argc, char** argv) {
 
   // At the file's own rate, which the harness makes the sound server's, as the game plays at the
   // server's: nothing is resampled, and the harness hears the file's samples unchanged.
-  SDL_AudioSpec want{};
-  want.freq = source.freq;
-  want.format = AUDIO_S16SYS;
-  want.channels = kChannels;
-  want.samples = static_cast<Uint16>((kPeriodFrames * source.freq + kPeriodRate / 2) / kPeriodRate);
+  SDL_AudioSpec want = platform::DeviceFormat(source.freq);
+  want.samples = static_cast<Uint16>(platform::PeriodFramesFor(source.freq, SDL_GetCurrentAudioDriver()));
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device == 0) return Failed("SDL_OpenAudioDevice");
   DeviceCloser closer{device};

@@ -14,7 +14,6 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from hollenby_e2e.reading import READINGS  # noqa: E402
 from hollenby_e2e.scenarios import SCENARIOS  # noqa: E402
 from hollenby_e2e.session import Config  # noqa: E402
 from hollenby_e2e.sound_server import PATHS  # noqa: E402
@@ -58,11 +57,6 @@ def main() -> int:
                         default=float(os.environ.get("HOLLENBY_E2E_STARTUP_DROPOUT_MS", "0")),
                         help="how much of the first cue the sound start may lose and it still "
                              "counts as whole (default: $HOLLENBY_E2E_STARTUP_DROPOUT_MS, else 0)")
-    parser.add_argument("--reading", choices=READINGS,
-                        default=os.environ.get("HOLLENBY_E2E_READING", "exact"),
-                        help="how the cues are heard: exact (a coded pack read frame by frame, where "
-                             "the server passes samples unchanged) or tone (a tone pack, where a mixer "
-                             "changes them) (default: $HOLLENBY_E2E_READING, else exact)")
     parser.add_argument("--time-scale", type=float,
                         default=float(os.environ.get("HOLLENBY_E2E_TIME_SCALE", "1")),
                         help="stretches every wait (default: $HOLLENBY_E2E_TIME_SCALE, else 1)")
@@ -88,7 +82,6 @@ def main() -> int:
         reference_driver=reference_driver,
         sound_server=server,
         speech_pack=Path(os.environ.get("HOLLENBY_E2E_SPEECH_PACK") or build / "cues").resolve(),
-        reading=args.reading,
     )
 
     # A SIGTERM (ctest's timeout, a Ctrl-C) unwinds like a failure, so everything gets stopped.
@@ -105,7 +98,7 @@ def main() -> int:
             scenario.run(session)
             # Read exactly, all the game played is known: a fault anywhere fails, not only where
             # the scenario looked.
-            if scenario.sound_server and scenario.own_pack and config.reading == "exact":
+            if scenario.sound_server and scenario.own_pack:
                 session.expect_no_faults()
             for line in summary(session):
                 print(line)

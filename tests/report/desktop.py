@@ -3,11 +3,9 @@ window manager unless told otherwise (without one the keyboard focus does not mo
 window by itself), optionally a sound
 server, and the processes started in it, each in a group of its own that ends with the check."""
 
-import array
 import ctypes
 import os
 import re
-import select
 import shutil
 import signal
 import subprocess
@@ -15,7 +13,11 @@ import tempfile
 import time
 from pathlib import Path
 
-from e2e.hollenby_e2e.waiting import Failure, wait_until  # the end-to-end tests' own, shared
+import numpy as np
+
+# The end-to-end tests' own, shared.
+from e2e.hollenby_e2e.recorder import ParecRecorder
+from e2e.hollenby_e2e.waiting import Failure, wait_until
 
 _libc = ctypes.CDLL(None, use_errno=True)
 _PR_SET_PDEATHSIG = 1
@@ -121,25 +123,15 @@ class Desktop:
 
     def wait_sound(self, timeout: float):
         """Returns once the sound server's sink plays something louder than silence."""
-        recorder = self.start("parec", ["parec", "-d", "cap.monitor", "--format=s16le", "--channels=1",
-                                        "--rate=22050", "--latency-msec=5", "--raw"],
-                              stdout=subprocess.PIPE)
-        deadline = time.monotonic() + timeout
+        recorder = ParecRecorder(22050, self.env)
         try:
-            while time.monotonic() < deadline:
-                ready, _, _ = select.select([recorder.stdout], [], [], max(0.0, deadline - time.monotonic()))
-                if not ready:
-                    break
-                chunk = os.read(recorder.stdout.fileno(), 4096)
-                if not chunk:
-                    raise Failure("parec ended")
-                samples = array.array("h", chunk[: len(chunk) // 2 * 2])
-                if samples and max(abs(v) for v in samples) > 1000:
-                    return
-            raise Failure(f"nothing was heard within {timeout:.0f} s")
+            def loud() -> bool:
+                samples = recorder.samples().astype(np.int32)
+                return samples.size > 0 and np.abs(samples).max() > 1000
+
+            wait_until(loud, timeout, "the sink to sound while parec records it", give_up=recorder.ended)
         finally:
-            os.killpg(recorder.pid, signal.SIGKILL)
-            recorder.wait()
+            recorder.stop()
 
     def start(self, name: str, argv: list[str], env: dict | None = None, **popen) -> subprocess.Popen:
         need(argv[0])

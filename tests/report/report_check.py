@@ -9,19 +9,19 @@ from the keyboard, ended by SIGTERM, SIGINT and SIGHUP, and never held up by spe
 """
 
 import argparse
-import math
 import os
 import signal
-import struct
 import sys
 import time
-import wave
 from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable
 
+import numpy as np
+
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
+from e2e.hollenby_e2e.packs import write_wav  # noqa: E402
 from report import accessible  # noqa: E402
 from report.desktop import Desktop, Failure, alive, wait_until  # noqa: E402
 from report.game import TITLE, Game  # noqa: E402
@@ -42,13 +42,7 @@ def expect(condition: bool, what: str):
 def write_cue(path: Path, seconds: float):
     """A quiet 440 Hz tone as a 22,050 Hz 16-bit mono WAV file, as the game's own cues."""
     rate = 22050
-    frames = b"".join(struct.pack("<h", int(3000 * math.sin(2 * math.pi * 440 * i / rate)))
-                      for i in range(int(rate * seconds)))
-    with wave.open(str(path), "wb") as out:
-        out.setnchannels(1)
-        out.setsampwidth(2)
-        out.setframerate(rate)
-        out.writeframes(frames)
+    write_wav(path, 3000 * np.sin(2 * np.pi * 440 * np.arange(int(rate * seconds)) / rate), rate)
 
 
 # --- the failures ------------------------------------------------------------------------------

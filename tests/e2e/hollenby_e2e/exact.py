@@ -36,6 +36,7 @@ from . import coded_pack
 from .cue_names import cue_names
 
 RATE = coded_pack.RATE
+CHANNELS = 2  # recorded as the sink plays: a mono cue goes out on both channels
 SETTLE_MS = 250.0  # a stream that ran dry goes on as soon as the player catches up: well within this
 # As a stream starts, the server may lose up to a period of it: PulseAudio skips what reached it
 # after its sink began to read the stream (it keeps the stream's time), PipeWire has been seen to

@@ -517,7 +517,7 @@ def signals_during_report(s: Session):
     """Each end signal while the report of a failure is up (a missing cue): status 1, the box
     gone with the game."""
     for sig in END_SIGNALS:
-        game = game_begun(s, s.tone_pack(leave_out=("2.wav",)))
+        game = game_begun(s, s.cue_pack(leave_out=("2.wav",)))
         s.press("Up")
         s.wait_message_box(game)
         expect_signal_ends(s, game, sig, 1, "during the report")

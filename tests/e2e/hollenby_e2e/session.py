@@ -9,9 +9,9 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
+from . import coded_pack, exact
 from .checks import EARLY
 from .processes import ProcessSet
-from .reading import READINGS
 from .sound_server import FOREIGN, SERVERS
 from .waiting import Failure, wait_until
 from .window_maps import WindowMaps
@@ -33,7 +33,6 @@ class Config:
     reference_driver: str | None = "pulseaudio"  # and for the reference player
     sound_server: str = "pulseaudio"  # which kind of server (sound_server.SERVERS)
     speech_pack: Path | None = None  # a spoken pack as built, for the key to speech figure
-    reading: str = "exact"  # how the cues are heard (reading.READINGS)
 
 
 @dataclass(frozen=True)
@@ -100,16 +99,15 @@ class Session:
         self.programs: list[Program] = []
         self.sound = None
         self.recorder = None
-        self.reading = READINGS[config.reading]
-        self._reader = self.reading.reader(config.startup_dropout_ms)
+        self._reader = exact.ExactReader(config.startup_dropout_ms)
         self._read_revision = 0  # the recorder's revision the reader has seen
         try:
             self.x = XServer(self.processes, self.out, config.time_scale)
             if with_sound_server:
                 self.sound = SERVERS[config.sound_server](self.processes, self.workdir, self.out,
                                                           config.time_scale)
-                self.recorder = self.sound.record(self.out, config.time_scale, self.reading.rate,
-                                                  self.reading.channels)
+                self.recorder = self.sound.record(self.out, config.time_scale, coded_pack.RATE,
+                                                  exact.CHANNELS)
         except BaseException:
             self.close()
             raise
@@ -136,15 +134,13 @@ class Session:
     # --- programs ----------------------------------------------------------------------------
 
     def cue_pack(self, leave_out: tuple[str, ...] = ()) -> Path:
-        """The reading's cue pack, every cue but those left out."""
+        """The coded cue pack, every cue but those left out."""
         folder = self.workdir / ("pack-without-" + "-".join(leave_out) if leave_out else "pack")
-        return self.reading.write_pack(folder, leave_out)
-
-    tone_pack = cue_pack  # the name scenarios knew it by
+        return coded_pack.write_pack(folder, leave_out)
 
     def cue_seconds(self, name: str) -> float:
         """How long the cue's file plays, whole."""
-        return self.reading.file_seconds(name)
+        return coded_pack.frames_of(name) / coded_pack.RATE
 
     def start(self, label: str, argv: list[str], cwd: Path, sound_reachable: bool = True) -> Program:
         env = {k: v for k, v in os.environ.items() if k not in FOREIGN and k != "SDL_AUDIODRIVER"}
@@ -244,14 +240,14 @@ class Session:
         """The cues heard so far, the last possibly still sounding."""
         revision, frames, lost = self.recorder.snapshot()
         if revision != self._read_revision:  # silence was put in where the capture lost data
-            self._reader = self.reading.reader(self.config.startup_dropout_ms)
+            self._reader = exact.ExactReader(self.config.startup_dropout_ms)
             self._read_revision = revision
         self._reader.update(frames, lost)
         return [self._cue(h) for h in self._reader.heard()]
 
     def final_timeline(self) -> list[Cue]:
         _, frames, lost = self.recorder.snapshot()
-        return [self._cue(h) for h in self.reading.read(frames, self.config.startup_dropout_ms, lost)]
+        return [self._cue(h) for h in exact.read(frames, self.config.startup_dropout_ms, lost)]
 
     def expect_no_faults(self):
         """Nothing heard in the whole scenario had a fault: no piece played again, no stray piece,

@@ -1,4 +1,4 @@
-"""Speech in the recording, for the built spoken packs, which the tone decoder cannot name: when
+"""Speech in the recording, for the built spoken packs, which the coded pack's reading cannot name: when
 a spoken cue first becomes audible, and when the game has fallen quiet again."""
 
 import numpy as np
