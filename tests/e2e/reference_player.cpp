@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kChannels = platform::kDeviceChannels;
+constexpr int kChannels = sound_device::kDeviceChannels;
 
 int Failed(const char* call) {
   std::fprintf(stderr, "reference_player: %s: %s\n", call, SDL_GetError());
@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
 
   // At the file's own rate, which the harness makes the sound server's, as the game plays at the
   // server's: nothing is resampled, and the harness hears the file's samples unchanged.
-  SDL_AudioSpec want = platform::DeviceFormat(source.freq);
-  want.samples = static_cast<Uint16>(platform::PeriodFramesFor(source.freq, SDL_GetCurrentAudioDriver()));
+  SDL_AudioSpec want = sound_device::DeviceFormat(source.freq);
+  want.samples = static_cast<Uint16>(sound_device::PeriodFramesFor(source.freq, SDL_GetCurrentAudioDriver()));
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device == 0) return Failed("SDL_OpenAudioDevice");
   DeviceCloser closer{device};
