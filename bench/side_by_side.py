@@ -42,7 +42,7 @@ def key_onsets(build, command, cwd, ready, keys):
 
 def tone_gaps(command, cwd, seconds):
     """Gaps of 2 ms or more inside the long tone the command plays as it starts."""
-    rec = onset.Recorder()
+    rec = onset.ParecRecorder(onset.RATE)
     dropouts.wait_for(lambda: rec.samples().size > onset.RATE // 2, 10, 'the recording')
     player = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                               start_new_session=True)
