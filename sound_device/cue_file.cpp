@@ -65,9 +65,14 @@ bool CopyChannels(const Uint8* samples, Uint32 length, const SDL_AudioSpec& sour
 bool Convert(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source, const SDL_AudioSpec& device,
              std::vector<std::int16_t>& frames, std::string& why) {
   if (CopyChannels(samples, length, source, device, frames)) return true;
+  // A mono cue is converted as mono and its channel copied after: the same samples as SDL's
+  // stereo conversion, in half the room for its float intermediate, which for a long cue (the
+  // welcome) is the most memory the game ever holds.
+  SDL_AudioSpec target = device;
+  if (source.channels == 1 && device.channels == 2 && device.format == AUDIO_S16SYS) target.channels = 1;
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, device.format, device.channels,
-                        device.freq) < 0)
+  if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, target.format, target.channels,
+                        target.freq) < 0)
     return Refuse(std::string("SDL cannot convert it: ") + SDL_GetError(), why);
   const std::uint64_t workBytes =
       static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(cvt.len_mult);
@@ -84,9 +89,12 @@ bool Convert(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source, c
   if (cvt.needed && SDL_ConvertAudio(&cvt) != 0)
     return Refuse(std::string("SDL cannot convert it: ") + SDL_GetError(), why);
   const std::size_t converted = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
-  const std::size_t frameBytes = sizeof(std::int16_t) * device.channels;
+  const std::size_t frameBytes = sizeof(std::int16_t) * target.channels;
   const std::size_t whole = converted / frameBytes * frameBytes;
   if (whole == 0) return Refuse("it holds no sound once converted", why);
+  target.format = AUDIO_S16SYS;
+  if (target.channels != device.channels)
+    return CopyChannels(work.data(), static_cast<Uint32>(whole), target, device, frames);
   frames.resize(whole / sizeof(std::int16_t));
   std::memcpy(frames.data(), work.data(), whole);
   return true;
