@@ -62,9 +62,10 @@ bool CopyChannels(const Uint8* samples, Uint32 length, const SDL_AudioSpec& sour
   return true;
 }
 
-bool Convert(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source, const SDL_AudioSpec& device,
+// Frees SDL's decoded samples as soon as they are copied into the room for converting them.
+bool Convert(WavSamples& samples, Uint32 length, const SDL_AudioSpec& source, const SDL_AudioSpec& device,
              std::vector<std::int16_t>& frames, std::string& why) {
-  if (CopyChannels(samples, length, source, device, frames)) return true;
+  if (CopyChannels(samples.get(), length, source, device, frames)) return true;
   // A mono cue is converted as mono and its channel copied after: the same samples as SDL's
   // stereo conversion, in half the room for its float intermediate, which for a long cue (the
   // welcome) is the most memory the game ever holds.
@@ -83,7 +84,8 @@ bool Convert(const Uint8* samples, Uint32 length, const SDL_AudioSpec& source, c
   } catch (const std::bad_alloc&) {
     return Refuse("there is not enough memory to convert it (" + cues::Megabytes(workBytes) + ")", why);
   }
-  std::memcpy(work.data(), samples, length);
+  std::memcpy(work.data(), samples.get(), length);
+  samples.reset();
   cvt.buf = work.data();
   cvt.len = static_cast<int>(length);
   if (cvt.needed && SDL_ConvertAudio(&cvt) != 0)
@@ -136,9 +138,9 @@ bool Decode(std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device, Decod
   return true;
 }
 
-bool ConvertWave(const DecodedWave& wave, const SDL_AudioSpec& device, std::vector<std::int16_t>& frames,
+bool ConvertWave(DecodedWave& wave, const SDL_AudioSpec& device, std::vector<std::int16_t>& frames,
                  std::string& why) {
-  if (!Convert(wave.samples.get(), wave.length, wave.source, device, frames, why)) {
+  if (!Convert(wave.samples, wave.length, wave.source, device, frames, why)) {
     frames.clear();
     return false;
   }
