@@ -31,12 +31,7 @@ inline constexpr int kDevicePeriodFrames = 256;
 inline constexpr int kDevicePeriodFrames = 384;
 #endif
 inline constexpr int kDirectSoundPeriodFrames = 512;  // at kBaseRate, as kDevicePeriodFrames
-// SDL's pipewire driver hands PipeWire one period per graph cycle and keeps no buffer of its own
-// beyond it, so there a period half as long stayed as clean as the usual one under load and
-// answered a key sooner (BENCHMARKS.md, "The period per server").
-inline constexpr int kPipeWirePeriodFrames = 192;  // at kBaseRate, as kDevicePeriodFrames
 
-static_assert(kPipeWirePeriodFrames <= kDevicePeriodFrames, "PipeWire's period is the quickest");
 static_assert(kDirectSoundPeriodFrames > kDevicePeriodFrames,
               "DirectSound's ring replays stale pieces at a period as short as the other drivers'");
 // SDL_AudioSpec counts a period in 16 bits, at whatever rate the device opens.

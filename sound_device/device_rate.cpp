@@ -55,10 +55,9 @@ int PeriodFramesAt(int rate, int framesAtBaseRate) {
 }
 
 int PeriodFramesFor(int rate, const char* driver) {
-  const auto is = [driver](const char* name) { return driver != nullptr && std::strcmp(driver, name) == 0; };
-  if (!is("pipewire"))
-    return PeriodFramesAt(rate, is("directsound") ? kDirectSoundPeriodFrames : kDevicePeriodFrames);
-  const int frames = PeriodFramesAt(rate, kPipeWirePeriodFrames);
+  const bool directSound = driver != nullptr && std::strcmp(driver, "directsound") == 0;
+  const int frames = PeriodFramesAt(rate, directSound ? kDirectSoundPeriodFrames : kDevicePeriodFrames);
+  if (driver == nullptr || std::strcmp(driver, "pipewire") != 0) return frames;
   int power = 1;
   while (power * 2 <= frames) power *= 2;
   return power;

@@ -17,11 +17,11 @@ int DeviceRateFor(const char* deviceName);
 int PeriodFramesAt(int rate, int framesAtBaseRate = kDevicePeriodFrames);
 
 // The period for SDL's audio driver of that name (SDL_GetCurrentAudioDriver()):
-// kDirectSoundPeriodFrames on DirectSound, kPipeWirePeriodFrames on PipeWire, kDevicePeriodFrames
-// elsewhere, at the rate. PipeWire runs its graph in cycles of a power of two frames, and SDL
-// 2.26's pipewire driver hands over one period per cycle: a period off that grid leaves part of
-// many cycles empty, heard as gaps (counted in BENCHMARKS.md, "What changed for the sound
-// servers"). There it is the power of two at or below its length at the rate.
+// kDirectSoundPeriodFrames on DirectSound, kDevicePeriodFrames elsewhere, at the rate. PipeWire runs
+// its graph in cycles of a power of two frames, and SDL 2.26's pipewire driver hands over one
+// period per cycle: a period off that grid leaves part of many cycles empty, heard as gaps
+// (counted in BENCHMARKS.md, "What changed for the sound servers"). There it is the power of two
+// at or below PeriodFramesAt, so that a key never waits longer than elsewhere.
 int PeriodFramesFor(int rate, const char* driver);
 
 }  // namespace platform

@@ -34,15 +34,15 @@ TEST(DeviceRate, ThePeriodKeepsItsLengthInTime) {
 }
 
 // DirectSound, whose ring replays stale pieces when the game falls behind, gets its longer
-// period; on PipeWire the period is the power of two at or below its own shorter one; every other
+// period; on PipeWire the period is the power of two at or below the usual one; every other
 // driver, and none, gets the usual one.
 TEST(DeviceRate, ThePeriodFollowsTheDriver) {
   struct Case {
     int rate;
     const char* driver;
     int frames;
-  } const cases[] = {{48000, "pipewire", 256},     {48000, "pulseaudio", 836}, {48000, nullptr, 836},
-                     {44100, "pipewire", 256},     {96000, "pipewire", 512},   {22050, "pipewire", 128},
+  } const cases[] = {{48000, "pipewire", 512},     {48000, "pulseaudio", 836}, {48000, nullptr, 836},
+                     {44100, "pipewire", 512},     {96000, "pipewire", 1024},  {22050, "pipewire", 256},
                      {22050, "pulseaudio", 384},   {48000, "pipewire2", 836},  {22050, "directsound", 512},
                      {48000, "directsound", 1115}, {22050, "alsa", 384},       {22050, "wasapi", 384},
                      {22050, "disk", 384},         {22050, "dummy", 384},      {22050, nullptr, 384}};
