@@ -22,11 +22,10 @@ std::string PipeWireSocketPath(const EnvironmentLookup& environment);
 // once whatever the server does. Always false on Windows.
 bool PipeWireRunning(const EnvironmentLookup& environment);
 
-// SDL 2.26's pulseaudio driver asks the server to hold a whole period (its tlength) besides the
-// period the game is filling, so a key's cue waits that much longer at the server than on other
-// drivers. libpulse takes that buffer from PULSE_LATENCY_MSEC as each stream connects: the game
-// sets it to a buffer sized for a key, unless the player has set it (the player's always wins).
-// Through pipewire-pulse it changes nothing: that server keeps a buffer of its own.
+// SDL 2.26's pulseaudio driver asks the server to hold one whole period (its tlength) besides the
+// period the game is filling. libpulse takes that buffer from PULSE_LATENCY_MSEC as each stream
+// connects: the game asks for one sized for a key, unless the player has set it (the player's
+// always wins). Through pipewire-pulse it changes nothing: that server keeps a buffer of its own.
 inline constexpr const char* kServerBufferVariable = "PULSE_LATENCY_MSEC";
 inline constexpr const char* kServerBufferMs = "10";
 

@@ -94,7 +94,6 @@ bool Convert(WavSamples& samples, Uint32 length, const SDL_AudioSpec& source, co
   const std::size_t frameBytes = sizeof(std::int16_t) * target.channels;
   const std::size_t whole = converted / frameBytes * frameBytes;
   if (whole == 0) return Refuse("it holds no sound once converted", why);
-  target.format = AUDIO_S16SYS;
   if (target.channels != device.channels)
     return CopyChannels(work.data(), static_cast<Uint32>(whole), target, device, frames);
   frames.resize(whole / sizeof(std::int16_t));
