@@ -23,6 +23,9 @@ const char* NonEmpty(const char* value) { return value != nullptr && *value != '
 // SDL_AUDIODRIVER as the player set it, in the environment or as SDL's hint.
 bool PlayerNamedADriver() { return NonEmpty(SDL_GetHint(SDL_HINT_AUDIODRIVER)) != nullptr; }
 
+// Whether the server buffer setting in the environment is the game's own, not the player's.
+bool serverBufferIsOurs = false;
+
 }  // namespace
 
 std::string PipeWireSocketPath(const EnvironmentLookup& environment) {
@@ -63,6 +66,23 @@ bool PipeWireRunning(const EnvironmentLookup& environment) {
 #endif
 }
 
+void AskForAShortServerBuffer() {
+#ifndef _WIN32
+  if (std::getenv(kServerBufferVariable) != nullptr) return;  // the player's, or ours from before
+  serverBufferIsOurs = ::setenv(kServerBufferVariable, kServerBufferMs, 0) == 0;
+#endif
+}
+
+void KeepTheServerBufferFor(const char* driver) {
+#ifndef _WIN32
+  if (!serverBufferIsOurs || (driver != nullptr && std::strcmp(driver, "pulseaudio") == 0)) return;
+  ::unsetenv(kServerBufferVariable);
+  serverBufferIsOurs = false;
+#else
+  (void)driver;
+#endif
+}
+
 bool StartAudioDriver(std::string& why) {
   const bool tryPipeWire =
       !PlayerNamedADriver() && PipeWireRunning([](const char* name) { return std::getenv(name); });
@@ -71,9 +91,17 @@ bool StartAudioDriver(std::string& why) {
     const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     // Unset again, so that the next start looks afresh and never takes this for the player's.
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    if (started) return true;
+    if (started) {
+      KeepTheServerBufferFor(SDL_GetCurrentAudioDriver());
+      return true;
+    }
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  // Set before SDL's pulseaudio driver starts, so that no thread of libpulse reads the
+  // environment while it changes.
+  AskForAShortServerBuffer();
+  const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  KeepTheServerBufferFor(started ? SDL_GetCurrentAudioDriver() : nullptr);
+  if (!started) {
     const char* named = NonEmpty(SDL_GetHint(SDL_HINT_AUDIODRIVER));
     why = (named != nullptr ? std::string("SDL's ") + named + " audio driver did not start: "
                             : std::string("none of SDL's audio drivers started: ")) +

@@ -22,9 +22,22 @@ std::string PipeWireSocketPath(const EnvironmentLookup& environment);
 // once whatever the server does. Always false on Windows.
 bool PipeWireRunning(const EnvironmentLookup& environment);
 
+// SDL 2.26's pulseaudio driver asks the server to hold one whole period (its tlength) besides the
+// period the game is filling. libpulse takes that buffer from PULSE_LATENCY_MSEC as each stream
+// connects: the game asks for one sized for a key, unless the player has set it (the player's
+// always wins). Through pipewire-pulse it changes nothing: that server keeps a buffer of its own.
+inline constexpr const char* kServerBufferVariable = "PULSE_LATENCY_MSEC";
+inline constexpr const char* kServerBufferMs = "10";
+
+// Sets kServerBufferVariable to kServerBufferMs when it is not set; before SDL's audio starts.
+void AskForAShortServerBuffer();
+// Takes the game's own setting back once the driver that started (null: none) is not SDL's
+// pulseaudio driver; a player's setting stays as it is.
+void KeepTheServerBufferFor(const char* driver);
+
 // Starts SDL's audio subsystem on the driver chosen as above; should SDL's pipewire driver fail
-// to start, SDL's own order is tried. False with SDL's reason, as the player may read it, when no
-// driver starts.
+// to start, SDL's own order is tried, with the server buffer asked for above. False with SDL's
+// reason, as the player may read it, when no driver starts.
 bool StartAudioDriver(std::string& why);
 
 }  // namespace sound_device

@@ -62,12 +62,18 @@ bool CopyChannels(const Uint8* decoded, Uint32 length, const SDL_AudioSpec& sour
   return true;
 }
 
-bool Convert(const Uint8* decoded, Uint32 length, const SDL_AudioSpec& source, const SDL_AudioSpec& device,
+// Frees SDL's decoded samples as soon as they are copied into the room for converting them.
+bool Convert(WavSamples& decoded, Uint32 length, const SDL_AudioSpec& source, const SDL_AudioSpec& device,
              CueSamples& samples, std::string& why) {
-  if (CopyChannels(decoded, length, source, device, samples)) return true;
+  if (CopyChannels(decoded.get(), length, source, device, samples)) return true;
+  // A mono cue is converted as mono and its channel copied after: the same samples as SDL's
+  // stereo conversion, in half the room for its float intermediate, which for a long cue (the
+  // welcome) is the most memory the game ever holds.
+  SDL_AudioSpec target = device;
+  if (source.channels == 1 && device.channels == 2 && device.format == AUDIO_S16SYS) target.channels = 1;
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, device.format, device.channels,
-                        device.freq) < 0)
+  if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, target.format, target.channels,
+                        target.freq) < 0)
     return Refuse(std::string("SDL cannot convert it: ") + SDL_GetError(), why);
   const std::uint64_t workBytes =
       static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(cvt.len_mult);
@@ -78,15 +84,18 @@ bool Convert(const Uint8* decoded, Uint32 length, const SDL_AudioSpec& source, c
   } catch (const std::bad_alloc&) {
     return Refuse("there is not enough memory to convert it (" + cues::Megabytes(workBytes) + ")", why);
   }
-  std::memcpy(work.data(), decoded, length);
+  std::memcpy(work.data(), decoded.get(), length);
+  decoded.reset();
   cvt.buf = work.data();
   cvt.len = static_cast<int>(length);
   if (cvt.needed && SDL_ConvertAudio(&cvt) != 0)
     return Refuse(std::string("SDL cannot convert it: ") + SDL_GetError(), why);
   const std::size_t converted = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
-  const std::size_t frameBytes = sizeof(std::int16_t) * device.channels;
+  const std::size_t frameBytes = sizeof(std::int16_t) * target.channels;
   const std::size_t whole = converted / frameBytes * frameBytes;
   if (whole == 0) return Refuse("it holds no sound once converted", why);
+  if (target.channels != device.channels)
+    return CopyChannels(work.data(), static_cast<Uint32>(whole), target, device, samples);
   samples.resize(whole / sizeof(std::int16_t));
   std::memcpy(samples.data(), work.data(), whole);
   return true;
@@ -128,9 +137,8 @@ bool Decode(std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device, Decod
   return true;
 }
 
-bool ConvertWave(const DecodedWave& wave, const SDL_AudioSpec& device, CueSamples& samples,
-                 std::string& why) {
-  if (!Convert(wave.samples.get(), wave.length, wave.source, device, samples, why)) {
+bool ConvertWave(DecodedWave& wave, const SDL_AudioSpec& device, CueSamples& samples, std::string& why) {
+  if (!Convert(wave.samples, wave.length, wave.source, device, samples, why)) {
     samples.clear();
     return false;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -123,6 +124,37 @@ TEST(DeviceRate, ACueAtAnotherRateIsConvertedOnceToTheDevicesRate) {
   const auto played = PlayedAt(dir, "48000");
   ASSERT_EQ(played.size(), fixtures::Trimmed(converted).size());
   EXPECT_TRUE(played == fixtures::Trimmed(converted)) << "the cue as converted at load, untouched after";
+}
+
+// A mono cue is converted as mono and copied to both channels: sample for sample what SDL's own
+// conversion to the device's stereo gives, up or down in rate.
+TEST(DeviceRate, AMonoCueConvertsToTheSamplesOfSdlsStereoConversion) {
+  fixtures::TempDir dir;
+  fixtures::WavSpec spec;  // 22,050 Hz mono
+  ASSERT_TRUE(fixtures::WriteFile(dir / "cue.wav", fixtures::Wav(spec)));
+  const fixtures::Bytes bytes = fixtures::Samples(spec);
+  for (const int rate : {48000, 44100, 96000, 8000, 22051}) {
+    SCOPED_TRACE(rate);
+    SDL_AudioCVT cvt;
+    ASSERT_GE(SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, spec.rate, AUDIO_S16SYS, 2, rate), 0)
+        << SDL_GetError();
+    std::vector<Uint8> work(bytes.size() * static_cast<std::size_t>(cvt.len_mult));
+    std::memcpy(work.data(), bytes.data(), bytes.size());
+    cvt.buf = work.data();
+    cvt.len = static_cast<int>(bytes.size());
+    ASSERT_EQ(SDL_ConvertAudio(&cvt), 0) << SDL_GetError();
+    std::vector<std::int16_t> sdls(static_cast<std::size_t>(cvt.len_cvt) / 4 * 2);
+    std::memcpy(sdls.data(), work.data(), sdls.size() * sizeof(std::int16_t));
+
+    std::vector<std::int16_t> ours;
+    std::string why;
+    ASSERT_TRUE(sound_device::LoadCueSamples(dir / "cue.wav", sound_device::DeviceFormat(rate), ours, why))
+        << why;
+    ASSERT_EQ(ours.size(), sdls.size());
+    EXPECT_TRUE(ours == sdls);
+    EXPECT_NE(std::count(ours.begin(), ours.end(), 0), static_cast<std::ptrdiff_t>(ours.size()))
+        << "a sound, not silence";
+  }
 }
 
 }  // namespace

@@ -226,4 +226,48 @@ TEST_F(AudioDriverChoice, TheSocketADeadServerLeftChangesNothing) {
   EXPECT_EQ(DriverChosen(), SdlsOwnDriver());
 }
 
+// The server buffer the game asks of PulseAudio: set before the driver starts, kept only when the
+// driver that started is SDL's pulseaudio one, and a player's own setting untouched either way.
+TEST_F(AudioDriverChoice, TheShortServerBufferIsOnlyForPulseAudioAndNeverThePlayers) {
+  struct Case {
+    const char* players;  // null: unset
+    const char* driver;   // the driver that started; null: none
+    const char* after;    // null: unset
+  } const cases[] = {{nullptr, "pulseaudio", sound_device::kServerBufferMs},
+                     {nullptr, "pipewire", nullptr},
+                     {nullptr, "alsa", nullptr},
+                     {nullptr, nullptr, nullptr},
+                     {"33", "pulseaudio", "33"},
+                     {"33", "alsa", "33"},
+                     {"", "pulseaudio", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.players ? c.players : "(unset)") + " " + (c.driver ? c.driver : "(none)"));
+    EnvironmentScope players{{sound_device::kServerBufferVariable, c.players}};
+    sound_device::AskForAShortServerBuffer();
+    const char* asked = ::getenv(sound_device::kServerBufferVariable);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_STREQ(asked, c.players ? c.players : sound_device::kServerBufferMs) << "as the driver starts";
+    sound_device::KeepTheServerBufferFor(c.driver);
+    const char* after = ::getenv(sound_device::kServerBufferVariable);
+    if (c.after == nullptr)
+      EXPECT_EQ(after, nullptr) << after;
+    else
+      EXPECT_STREQ(after, c.after);
+    sound_device::KeepTheServerBufferFor(nullptr);  // the next case starts afresh
+  }
+}
+
+TEST_F(AudioDriverChoice, AStartOnAnotherDriverLeavesNoServerBufferBehind) {
+  EnvironmentScope unset{{sound_device::kServerBufferVariable, nullptr}};
+  {
+    EnvironmentScope players{{"SDL_AUDIODRIVER", "disk"}};
+    EXPECT_EQ(DriverChosen(), "disk");
+  }
+  EXPECT_EQ(::getenv(sound_device::kServerBufferVariable), nullptr);
+  PipeWireDaemon daemon(dir_.Path());
+  ASSERT_TRUE(daemon.WaitListening(LookupIn(lookupEnvironment_))) << "pipewire did not start";
+  EXPECT_EQ(DriverChosen(), "pipewire");
+  EXPECT_EQ(::getenv(sound_device::kServerBufferVariable), nullptr);
+}
+
 }  // namespace
