@@ -23,8 +23,10 @@ const char* NonEmpty(const char* value) { return value != nullptr && *value != '
 // SDL_AUDIODRIVER as the player set it, in the environment or as SDL's hint.
 bool PlayerNamedADriver() { return NonEmpty(SDL_GetHint(SDL_HINT_AUDIODRIVER)) != nullptr; }
 
+#ifndef _WIN32
 // Whether the server buffer setting in the environment is the game's own, not the player's.
 bool serverBufferIsOurs = false;
+#endif
 
 }  // namespace
 
