@@ -146,6 +146,23 @@ class ExactReading(unittest.TestCase):
                 self.assertEqual((heard.name, heard.whole, heard.dropouts, heard.faults),
                                  ("welcome.wav", True, 1, ()))
 
+    def test_a_cycle_with_one_channel_a_cycle_behind_the_other_is_a_dropout(self):
+        # As pipewire-pulse played a stream that ran dry, with four busy cores: silence, then a
+        # 256-frame cycle with the left channel at frames 2920 on and the right at 3176 on, then
+        # both at 3432 on.
+        at, cycle = 2920, 256
+        x = stereo(cue("selected.wav", 0, at), silence(300), cue("selected.wav", at, at + cycle),
+                   cue("selected.wav", at + 2 * cycle), silence(100))
+        x[at + 300:at + 300 + cycle, 1] = cue("selected.wav", at + cycle, at + 2 * cycle)
+        (heard,) = read(x)
+        self.assertEqual((heard.name, heard.whole, heard.faults, heard.dropouts), ("selected.wav", True, (), 1))
+        # the same cycle with its right channel from another cue, or at another frame of the left's
+        # cue, is a fault
+        for other in (cue("5.wav", at + cycle, at + 2 * cycle), cue("selected.wav", at, at + cycle) // 2):
+            y = x.copy()
+            y[at + 300:at + 300 + cycle, 1] = other
+            self.assertTrue(any(h.faults for h in read(y)))
+
     def test_what_the_capture_lost_is_neither_a_dropout_nor_a_cut(self):
         lost = 256
         # inside a cue: the recorder put silence where the data went missing

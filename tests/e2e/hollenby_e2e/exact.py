@@ -20,7 +20,9 @@ server does to the game's stream shows as one of these, each seen at the frame i
   to a frame it has played, not to its start; a fault;
 - a stray piece: part of a cue that does not follow on from that cue's last frame heard; a fault;
 - the cue on one channel and silence on the other, for a while: PipeWire, as a stream ran dry,
-  has been seen to play a cycle of it so; read from the channel that holds it, a dropout;
+  has been seen to play a cycle of it so; read from the channel that holds it, a dropout; so is
+  a cycle whose channels each play the cue in order, one a cycle behind the other (pipewire-pulse
+  has been seen to catch up so), read from the channel that is further on;
 - samples no cue holds, or channels that differ where neither is silent: the server changed
   the samples; a fault.
 
@@ -77,6 +79,22 @@ class Heard:
         return self.whole is None
 
 
+def _split_cycle(left: np.ndarray, right: np.ndarray) -> tuple[int, int] | None:
+    """(cue, first frame) where each channel on its own plays one cue's frames in order, the two
+    from different places of it: PipeWire, as a stream ran dry, has been seen to play a cycle with
+    one channel a cycle behind the other. The frame is the channel's that is further on."""
+    if left.size < 2 or np.any(left == 0) or np.any(right == 0):
+        return None
+    runs = []
+    for channel in (left, right):
+        cue, frame = coded_pack.decode_pairs(channel[:-1], channel[1:])
+        if cue[0] < 0 or np.any(cue != cue[0]) or np.any(np.diff(frame) != 1):
+            return None
+        runs.append((int(cue[0]), int(frame[0])))
+    (cue_left, first_left), (cue_right, first_right) = runs
+    return (cue_left, max(first_left, first_right)) if cue_left == cue_right else None
+
+
 def _pieces(left: np.ndarray, right: np.ndarray, offset: int) -> tuple[list[Piece], bool]:
     """The pieces of a stretch of recording that starts at a piece's start; and whether the last
     one reaches the stretch's end (and may go on)."""
@@ -105,6 +123,10 @@ def _pieces(left: np.ndarray, right: np.ndarray, offset: int) -> tuple[list[Piec
         lone = coded_pack.cue_of_first_frame(int(mono[begin])) if end - begin == 1 and not differ[begin] else -1
         if lone >= 0:  # a cue cut off after its first frame has no neighbour to name it: its value does
             pieces.append(Piece(offset + int(begin), offset + int(end), lone, 0, one_channel=bool(one[begin])))
+            continue
+        split = _split_cycle(left[begin:end], right[begin:end])
+        if split is not None:  # read on from the channel that is further on, as a dropout
+            pieces.append(Piece(offset + int(begin), offset + int(end), *split, one_channel=True))
             continue
         pieces.append(Piece(offset + int(begin), offset + int(end), -1, -1, bool(np.any(differ[begin:end]))))
     pieces.sort(key=lambda piece: piece.begin)
