@@ -213,6 +213,11 @@ class ExactReading(unittest.TestCase):
         heard = read(x)
         self.assertEqual(summary(heard), [("welcome.wav", True), ("selected.wav", True)])
         self.assertEqual((heard[1].dropouts, heard[1].faults, heard[1].start), (2, (), 57600 + 300 - 104))
+        # so may the same cue played again once it had played to its end, as heard in the latency
+        # scenario on pipewire-pulse: "5.wav" whole, silence, "5.wav" from its frame 48
+        heard = read(stereo(cue("5.wav"), silence(300), cue("5.wav", 48), silence(100)))
+        self.assertEqual(summary(heard), [("5.wav", True), ("5.wav", True)])
+        self.assertEqual((heard[1].dropouts, heard[1].faults), (1, ()))
         # further in than a period, or with no silence before it, it is a stray piece
         for x in (stereo(cue("welcome.wav"), silence(300), cue("selected.wav", 600), silence(100)),
                   stereo(cue("welcome.wav"), cue("selected.wav", 104), silence(100))):

@@ -208,8 +208,9 @@ class ExactReader:
             fresh = current is None or silence > settle
             # A stream that ran dry just as a cue began skips what came late, as inside a cue: the
             # sink plays silence, then the cue from some way into its file. Only after silence, and
-            # only for another cue: the same cue going back near its start is a piece played again.
-            starts_late = fresh or (silence > 0 and not same)
+            # only for another cue or the same one played to its end: the same cue going back near
+            # its start before it ended is a piece played again.
+            starts_late = fresh or (silence > 0 and (not same or bool(current.whole)))
             head_lost = lost_before + (self.startup_frames if starts_late else 0)
             goes_on = same and not fresh and first >= current.next_frame
             if first == 0 or (first <= head_lost and not goes_on):
