@@ -218,7 +218,15 @@ class ExactReading(unittest.TestCase):
         heard = read(stereo(cue("5.wav"), silence(300), cue("5.wav", 48), silence(100)))
         self.assertEqual(summary(heard), [("5.wav", True), ("5.wav", True)])
         self.assertEqual((heard[1].dropouts, heard[1].faults), (1, ()))
-        # further in than a period, or with no silence before it, it is a stray piece
+        # and a cue that follows at once on one cut off before its end, as heard on pipewire-pulse
+        # with four busy cores: "2.wav" with dropouts, cut at its frame 4079, then "3.wav" from its
+        # frame 156 (what was late was dropped past the point where the game changed cues)
+        x = stereo(cue("2.wav", 0, 3000), silence(256), cue("2.wav", 3000, 4079), cue("3.wav", 156), silence(100))
+        heard = read(x)
+        self.assertEqual(summary(heard), [("2.wav", False), ("3.wav", True)])
+        self.assertEqual((heard[1].dropouts, heard[1].faults), (1, ()))
+        # further in than a period, or with no silence before it after a cue that ended, it is a
+        # stray piece
         for x in (stereo(cue("welcome.wav"), silence(300), cue("selected.wav", 600), silence(100)),
                   stereo(cue("welcome.wav"), cue("selected.wav", 104), silence(100))):
             heard = read(x)

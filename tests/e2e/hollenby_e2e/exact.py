@@ -206,11 +206,15 @@ class ExactReader:
             # be a new stream's first cue (every game started opens one), which may lack a period
             # of its start as the first cue of the recording may.
             fresh = current is None or silence > settle
-            # A stream that ran dry just as a cue began skips what came late, as inside a cue: the
-            # sink plays silence, then the cue from some way into its file. Only after silence, and
-            # only for another cue or the same one played to its end: the same cue going back near
-            # its start before it ended is a piece played again.
-            starts_late = fresh or (silence > 0 and (not same or bool(current.whole)))
+            # A stream that ran dry skips what came late, as inside a cue, and so may skip the start
+            # of a cue: just as it began (the sink played silence, then the cue from some way into
+            # its file), or once it had caught up, past the point where the game cut the cue before
+            # and began this one (no silence between: pipewire-pulse drops what is late a little
+            # after the silence it played). The same cue going back near its start before it ended
+            # is a piece played again, not this.
+            cut_before = current is not None and not current.whole
+            starts_late = fresh or (silence > 0 and (not same or bool(current.whole))) or (
+                silence == 0 and not same and cut_before)
             head_lost = lost_before + (self.startup_frames if starts_late else 0)
             goes_on = same and not fresh and first >= current.next_frame
             if first == 0 or (first <= head_lost and not goes_on):
