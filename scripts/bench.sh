@@ -98,7 +98,8 @@ if [ "${1:-}" = "--on" ]; then
       /usr/bin/python3 "$root/bench/side_by_side.py" "$root/build" "$path" --no-spawn \
         --game "wine $root/build-win32/hollenby.exe" --game-period "${driver#*:}" \
         --plain-program "wine $root/build-win32/bench/hollenby_plain.exe" --plain 418 \
-        --game-env "SDL_AUDIODRIVER=${driver%:*}" --plain-env "SDL_AUDIODRIVER=${driver%:*}"
+        --game-env "SDL_AUDIODRIVER=${driver%:*}" --plain-env "SDL_AUDIODRIVER=${driver%:*}" \
+        --game-env SDL_VIDEODRIVER=windows --plain-env SDL_VIDEODRIVER=windows
       echo
     done
   fi
