@@ -45,6 +45,12 @@ def write_pack(folder, seconds):
     packs.write_pack(Path(folder), lambda name: tone if name == 'welcome.wav' else quiet, RATE)
 
 
+def absolute_command(text):
+    """The command line as a list, every path in it made absolute: the programs start inside a
+    pack's folder."""
+    return [os.path.abspath(a) if os.path.exists(a) else a for a in shlex.split(text)]
+
+
 # Each look reads the whole recording so far: looking seldom keeps the measured game unloaded.
 POLL = 0.02
 
@@ -157,9 +163,8 @@ def main():
     parser.add_argument('--label', default=None)
     parser.add_argument('--only', choices=('idle', 'busy'))
     args = parser.parse_args()
-    # The game starts inside the pack's folder: every path in its command is made absolute.
     first = shlex.split(args.game)
-    args.game = shlex.join([os.path.abspath(a) if os.path.exists(a) else a for a in first])
+    args.game = shlex.join(absolute_command(args.game))
     args.label = args.label or f'{os.path.basename(first[-1])} via {args.driver}'
     with tempfile.TemporaryDirectory() as work:
         pack = os.path.join(work, 'cues')

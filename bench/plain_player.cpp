@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: hollenby_plain FRAMES CUE [FIRST]\n");
     return 2;
   }
+  SDL_SetMainReady();  // main is this program's own, not SDL's entry point, on Windows too
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) return Fail("SDL_Init");
   SDL_Window* window =
       SDL_CreateWindow("Hollenby plain", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 312, 213, 0);

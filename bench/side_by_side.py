@@ -7,8 +7,15 @@ Needs DISPLAY and the sound server of scripts/bench.sh (bench/with_sound_server.
 Markdown table.
 
 usage: side_by_side.py BUILD_DIR PATH [--plain FRAMES ...] [--keys N] [--tones N] [--seconds S]
+                        [--game CMD --game-period FRAMES] [--plain-program CMD] [--no-spawn]
   PATH        the way to the server, as with_sound_server.py names it (for the per-cue player)
   --plain     periods of the plain program, in frames at the server's rate (default 418 256)
+  --game CMD, --plain-program CMD   the programs to start instead of the Linux game and plain
+              program, e.g. "wine build-win32/hollenby.exe" (Wine's prefix from the environment:
+              scripts/wine-session.sh sets it up); --game-period then gives the game's period in
+              frames at the plain program's rate, which bench/hollenby_bench reads only for the
+              Linux game
+  --no-spawn  no row for paplay or pw-play per cue
   SIDE_DEBUG=1 prints every latency on standard error
 """
 import argparse
@@ -80,6 +87,11 @@ def main():
                         help='set for the plain program only (e.g. PULSE_LATENCY_MSEC=10)')
     parser.add_argument('--game-env', default=[], action='append', metavar='NAME=VALUE',
                         help='set for the game only')
+    parser.add_argument('--game', help='the game to start (default: BUILD_DIR/hollenby)')
+    parser.add_argument('--game-period', type=int,
+                        help="the game's period in frames at the plain program's rate (with --game)")
+    parser.add_argument('--plain-program', help='the plain program (default: BUILD_DIR/bench/hollenby_plain)')
+    parser.add_argument('--no-spawn', action='store_true', help='no row for the per-cue player')
     parser.add_argument('--only-game', action='store_true', help='only the game')
     parser.add_argument('--only-plain', action='store_true', help='only the plain program, at the periods given')
     parser.add_argument('--keys', type=int, default=40)
@@ -87,26 +99,30 @@ def main():
     parser.add_argument('--seconds', type=float, default=10)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
+    if (args.game is None) != (args.game_period is None):
+        parser.error('--game and --game-period go together')
     with tempfile.TemporaryDirectory() as work:
-        ours = game_period(build, work)
+        ours = args.game_period or game_period(build, work)
         keys_pack, tone_pack = os.path.join(work, 'keys'), os.path.join(work, 'tone')
         onset.write_cue_pack(keys_pack)
         dropouts.write_pack(tone_pack, args.seconds)
-        plain = os.path.join(build, 'bench', 'hollenby_plain')
+        plain = dropouts.absolute_command(args.plain_program) if args.plain_program \
+            else [os.path.join(build, 'bench', 'hollenby_plain')]
         spawn = 'paplay' if args.path != 'pipewire' else 'pw-play'
-        game = [*(['env', *args.game_env] if args.game_env else []), os.path.join(build, 'hollenby')]
+        game = [*(['env', *args.game_env] if args.game_env else []),
+                *(dropouts.absolute_command(args.game) if args.game else [os.path.join(build, 'hollenby')])]
         shown = ''.join(f', {setting}' for setting in args.game_env)
         players = [(f'the game ({ours} frames{shown})', game, game, onset.game_ready)]
         env = ['env', *args.plain_env] if args.plain_env else []
         shown = ''.join(f', {setting}' for setting in args.plain_env)
         for frames in dict.fromkeys(([] if args.only_plain else [ours]) + args.plain):
-            players.append((f'plain SDL, {frames} frames{shown}', [*env, plain, str(frames), '2.wav'],
-                            [*env, plain, str(frames), '1.wav', 'welcome.wav'], onset.alt_ready))
+            players.append((f'plain SDL, {frames} frames{shown}', [*env, *plain, str(frames), '2.wav'],
+                            [*env, *plain, str(frames), '1.wav', 'welcome.wav'], onset.alt_ready))
         if args.only_game:
             players = players[:1]
         elif args.only_plain:
             players = players[1:]
-        else:
+        elif not args.no_spawn:
             players.append((f'{spawn} per cue', [os.path.join(build, 'bench', 'hollenby_alt'), 'spawn', spawn,
                                              '2.wav'], None, onset.alt_ready))
         print(f'{args.path}: the game\'s period is {ours} frames')

@@ -12,6 +12,9 @@
 #   (side: the game beside a plain SDL program and the per-cue player, idle and with four busy
 #   cores, key to onset and gaps in long tones: bench/side_by_side.py, a table of its own)
 #   dropouts-wine (not in the default set: builds the Windows game and plays it under Wine)
+#   side-wine (not in the default set: the Windows game beside the plain SDL program built for
+#   Windows, both under Wine, for each Windows driver a table of its own; Wine talks PulseAudio,
+#   so BENCH_PATHS=pulseaudio scripts/bench.sh side-wine)
 # (speech: key to the spoken number, per number cue, for every pack in build/packs/, or for the
 # pack folders listed in SPEECH_PACKS)
 set -euo pipefail
@@ -34,8 +37,14 @@ if [ "${1:-}" = "--on" ]; then
   esac
   echo "- Sink: $(pactl list short sinks | awk '$2 == "cap" {print $4, $5, $6}')"
   echo
-  table=() side=
-  for s in "$@"; do [ "$s" = side ] && side=1 || table+=("$s"); done
+  table=() side= side_wine=
+  for s in "$@"; do
+    case "$s" in
+      side) side=1 ;;
+      side-wine) side_wine=1 ;;
+      *) table+=("$s") ;;
+    esac
+  done
   if [ ${#table[@]} -gt 0 ]; then
     echo "| Figure | Samples | Median | p95 | p99 | Max | Goal | Verdict |"
     echo "|---|---|---|---|---|---|---|---|"
@@ -77,6 +86,23 @@ if [ "${1:-}" = "--on" ]; then
     /usr/bin/python3 "$root/bench/side_by_side.py" "$root/build" "$path" --plain 418 256
     echo
   fi
+  # The same under Wine, for each of SDL's Windows drivers. The game's period in frames at the
+  # plain program's 48 kHz: WASAPI takes the device's own whatever is asked, DirectSound the
+  # game's longer one (sound_device/device_format.h); 418 frames is 192 at 22,050 Hz.
+  if [ -n "$side_wine" ]; then
+    for driver in wasapi:557 directsound:1115; do
+      echo "#### Windows under Wine, ${driver%:*}"
+      echo
+      echo "- $(wine --version), SDL_AUDIODRIVER=${driver%:*}"
+      echo
+      /usr/bin/python3 "$root/bench/side_by_side.py" "$root/build" "$path" --no-spawn \
+        --game "wine $root/build-win32/hollenby.exe" --game-period "${driver#*:}" \
+        --plain-program "wine $root/build-win32/bench/hollenby_plain.exe" --plain 418 \
+        --game-env "SDL_AUDIODRIVER=${driver%:*}" --plain-env "SDL_AUDIODRIVER=${driver%:*}" \
+        --game-env SDL_VIDEODRIVER=windows --plain-env SDL_VIDEODRIVER=windows
+      echo
+    done
+  fi
   exit 0
 fi
 
@@ -100,9 +126,9 @@ cmake --build build -j "$(nproc)" >/dev/null
 
 sections=("$@")
 read -r -a paths <<<"${BENCH_PATHS:-pulseaudio pipewire pipewire-pulse}"
-# The Windows game under Wine, for its dropouts: built (installing what it needs) and its prefix
-# booted before any server of the benchmarks starts.
-if [[ " ${sections[*]} " == *" dropouts-wine "* ]]; then
+# The Windows game (and the plain SDL program built for Windows) under Wine: built (installing
+# what it needs) and its prefix booted before any server of the benchmarks starts.
+if [[ " ${sections[*]} " == *" dropouts-wine "* || " ${sections[*]} " == *" side-wine "* ]]; then
   scripts/build-windows.sh >/dev/null
   source scripts/wine-session.sh
   wine_session_start build-win32 >/dev/null
