@@ -3,7 +3,6 @@ window manager unless told otherwise (without one the keyboard focus does not mo
 window by itself), optionally a sound
 server, and the processes started in it, each in a group of its own that ends with the check."""
 
-import ctypes
 import os
 import re
 import shutil
@@ -16,17 +15,9 @@ from pathlib import Path
 import numpy as np
 
 # The end-to-end tests' own, shared.
+from e2e.hollenby_e2e.processes import own_group_dying_with_harness
 from e2e.hollenby_e2e.recorder import ParecRecorder
 from e2e.hollenby_e2e.waiting import Failure, wait_until
-
-_libc = ctypes.CDLL(None, use_errno=True)
-_PR_SET_PDEATHSIG = 1
-
-
-def _own_group():
-    os.setpgid(0, 0)
-    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)  # should the check itself be killed
-
 
 def need(program: str) -> str:
     found = shutil.which(program)
@@ -138,7 +129,7 @@ class Desktop:
         popen.setdefault("stdout", subprocess.DEVNULL)
         popen.setdefault("stderr", subprocess.DEVNULL)
         process = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL,
-                                   preexec_fn=_own_group, **popen)
+                                   preexec_fn=own_group_dying_with_harness, **popen)
         process.name = name
         self._groups.append(process)
         return process

@@ -12,7 +12,7 @@ _PR_SET_PDEATHSIG = 1
 _libc = ctypes.CDLL(None, use_errno=True)
 
 
-def _own_group_dying_with_harness():
+def own_group_dying_with_harness():
     # Runs in the child before exec: a group of its own, and SIGKILL should the harness itself
     # be killed (by ctest's timeout, say) before it could clean up.
     os.setpgid(0, 0)
@@ -91,7 +91,7 @@ class ProcessSet:
         self._started: list[Started] = []
 
     def start(self, name: str, argv: list[str], **popen_args) -> Started:
-        popen = subprocess.Popen(argv, preexec_fn=_own_group_dying_with_harness,
+        popen = subprocess.Popen(argv, preexec_fn=own_group_dying_with_harness,
                                  stdin=subprocess.DEVNULL, **popen_args)
         started = Started(name, popen)
         self._started.append(started)

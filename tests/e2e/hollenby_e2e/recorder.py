@@ -8,6 +8,8 @@ import time
 
 import numpy as np
 
+from .processes import own_group_dying_with_harness
+
 CALIBRATION_SECONDS = 1.0  # the recording's first second sets its clock
 CALIBRATION_CHUNKS = 50  # and at least this many arrivals
 # A capture that lost data shows as arrivals that stay late: every one for this long and at
@@ -190,10 +192,12 @@ def parec_argv(rate: int, channels: int = 1, latency_ms: int = 5, sink: str = "c
 
 class ParecRecorder(Recorder):
     """A recorder that starts parec itself, in the environment given, and stops it: for a
-    measurement that counts every silence itself, so nothing stands in for lost data."""
+    measurement that counts every silence itself, so nothing stands in for lost data. parec runs
+    in a group of its own and dies with the process that started it, should that be killed."""
 
     def __init__(self, rate: int, env: dict | None = None):
-        self.proc = subprocess.Popen(parec_argv(rate), env=env, stdout=subprocess.PIPE)
+        self.proc = subprocess.Popen(parec_argv(rate), env=env, stdout=subprocess.PIPE,
+                                     preexec_fn=own_group_dying_with_harness)
         super().__init__(self.proc.stdout, rate, fill_losses=False)
 
     def stop(self):
