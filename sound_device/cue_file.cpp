@@ -40,37 +40,27 @@ bool SetStrictWaveHints(std::string& why) {
   return true;
 }
 
-// A cue already in 16-bit samples at the device's rate only needs its channel copied: done here
-// it is exact, and needs no room for SDL's float intermediate, four times the cue's size.
-bool CopyChannels(const Uint8* decoded, Uint32 length, const SDL_AudioSpec& source,
-                  const SDL_AudioSpec& device, CueSamples& samples) {
-  if (source.format != AUDIO_S16SYS || source.freq != device.freq || device.channels != 2 ||
-      (source.channels != 1 && source.channels != 2))
+// A cue already in 16-bit samples at the device's rate, mono or with the device's channels, is
+// kept as it is: exact, and with no room for SDL's float intermediate, four times the cue's size.
+bool CopyAsItIs(const Uint8* decoded, Uint32 length, const SDL_AudioSpec& source, const SDL_AudioSpec& device,
+                CueSamples& samples) {
+  if (source.format != AUDIO_S16SYS || source.freq != device.freq ||
+      (source.channels != 1 && source.channels != device.channels))
     return false;
-  const std::size_t count = length / sizeof(std::int16_t);
-  samples.resize(count * (source.channels == 1 ? 2 : 1));
-  if (source.channels == 2) {
-    std::memcpy(samples.data(), decoded, count * sizeof(std::int16_t));
-    return true;
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    std::int16_t sample;
-    std::memcpy(&sample, decoded + i * sizeof sample, sizeof sample);
-    samples[2 * i] = sample;
-    samples[2 * i + 1] = sample;
-  }
+  samples.channels = source.channels;
+  samples.samples.resize(length / sizeof(std::int16_t));
+  std::memcpy(samples.samples.data(), decoded, samples.samples.size() * sizeof(std::int16_t));
   return true;
 }
 
 // Frees SDL's decoded samples as soon as they are copied into the room for converting them.
 bool Convert(WavSamples& decoded, Uint32 length, const SDL_AudioSpec& source, const SDL_AudioSpec& device,
              CueSamples& samples, std::string& why) {
-  if (CopyChannels(decoded.get(), length, source, device, samples)) return true;
-  // A mono cue is converted as mono and its channel copied after: the same samples as SDL's
-  // stereo conversion, in half the room for its float intermediate, which for a long cue (the
-  // welcome) is the most memory the game ever holds.
+  if (CopyAsItIs(decoded.get(), length, source, device, samples)) return true;
+  // A mono cue stays mono: the samples of SDL's conversion to stereo, in half the room for its
+  // float intermediate, which for a long cue (the welcome) is the most memory the game ever holds.
   SDL_AudioSpec target = device;
-  if (source.channels == 1 && device.channels == 2 && device.format == AUDIO_S16SYS) target.channels = 1;
+  if (source.channels == 1) target.channels = 1;
   SDL_AudioCVT cvt;
   if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, target.format, target.channels,
                         target.freq) < 0)
@@ -94,10 +84,9 @@ bool Convert(WavSamples& decoded, Uint32 length, const SDL_AudioSpec& source, co
   const std::size_t frameBytes = sizeof(std::int16_t) * target.channels;
   const std::size_t whole = converted / frameBytes * frameBytes;
   if (whole == 0) return Refuse("it holds no sound once converted", why);
-  if (target.channels != device.channels)
-    return CopyChannels(work.data(), static_cast<Uint32>(whole), target, device, samples);
-  samples.resize(whole / sizeof(std::int16_t));
-  std::memcpy(samples.data(), work.data(), whole);
+  samples.channels = target.channels;
+  samples.samples.resize(whole / sizeof(std::int16_t));
+  std::memcpy(samples.samples.data(), work.data(), whole);
   return true;
 }
 
@@ -139,7 +128,7 @@ bool Decode(std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device, Decod
 
 bool ConvertWave(DecodedWave& wave, const SDL_AudioSpec& device, CueSamples& samples, std::string& why) {
   if (!Convert(wave.samples, wave.length, wave.source, device, samples, why)) {
-    samples.clear();
+    samples = {};
     return false;
   }
   return true;
@@ -149,7 +138,7 @@ bool ConvertWave(DecodedWave& wave, const SDL_AudioSpec& device, CueSamples& sam
 
 bool DecodeCue(std::vector<std::uint8_t> bytes, const SDL_AudioSpec& device, CueSamples& samples,
                std::string& why) {
-  samples.clear();
+  samples = {};
   DecodedWave wave;
   return Decode(bytes, device, wave, why) && ConvertWave(wave, device, samples, why);
 }
@@ -157,7 +146,7 @@ bool DecodeCue(std::vector<std::uint8_t> bytes, const SDL_AudioSpec& device, Cue
 namespace {
 
 bool LoadOpened(cues::OpenCueFile& file, const SDL_AudioSpec& device, CueSamples& samples, std::string& why) {
-  samples.clear();
+  samples = {};
   std::vector<std::uint8_t> bytes;
   DecodedWave wave;
   if (!file.Read(bytes, why) || !Decode(bytes, device, wave, why)) return false;
@@ -169,7 +158,7 @@ bool LoadOpened(cues::OpenCueFile& file, const SDL_AudioSpec& device, CueSamples
 
 bool LoadCueSamples(const std::string& fileName, const SDL_AudioSpec& device, CueSamples& samples,
                     std::string& why) {
-  samples.clear();
+  samples = {};
   cues::OpenCueFile file;
   return file.Open(fileName, why) && LoadOpened(file, device, samples, why);
 }
