@@ -68,15 +68,17 @@ bool Convert(WavSamples& decoded, Uint32 length, const SDL_AudioSpec& source, co
   const std::uint64_t workBytes =
       static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(cvt.len_mult);
   if (workBytes > INT_MAX) return Refuse("it is too long to convert", why);  // SDL counts in int
-  std::vector<Uint8> work;
+  // Left unfilled: SDL's room is a worst case, about twice what a conversion writes, and pages
+  // nothing writes are never made resident.
+  std::unique_ptr<Uint8[]> work;
   try {
-    work.resize(static_cast<std::size_t>(workBytes));
+    work = std::make_unique_for_overwrite<Uint8[]>(static_cast<std::size_t>(workBytes));
   } catch (const std::bad_alloc&) {
     return Refuse("there is not enough memory to convert it (" + cues::Megabytes(workBytes) + ")", why);
   }
-  std::memcpy(work.data(), decoded.get(), length);
+  std::memcpy(work.get(), decoded.get(), length);
   decoded.reset();
-  cvt.buf = work.data();
+  cvt.buf = work.get();
   cvt.len = static_cast<int>(length);
   if (cvt.needed && SDL_ConvertAudio(&cvt) != 0)
     return Refuse(std::string("SDL cannot convert it: ") + SDL_GetError(), why);
@@ -86,7 +88,7 @@ bool Convert(WavSamples& decoded, Uint32 length, const SDL_AudioSpec& source, co
   if (whole == 0) return Refuse("it holds no sound once converted", why);
   samples.channels = target.channels;
   samples.samples.resize(whole / sizeof(std::int16_t));
-  std::memcpy(samples.samples.data(), work.data(), whole);
+  std::memcpy(samples.samples.data(), work.get(), whole);
   return true;
 }
 
