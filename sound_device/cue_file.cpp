@@ -3,7 +3,13 @@
 // sound (a stream flush would drop it).
 #include "sound_device/cue_file.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -53,6 +59,22 @@ bool CopyAsItIs(const Uint8* decoded, Uint32 length, const SDL_AudioSpec& source
   return true;
 }
 
+// Gives back the whole pages of [from, from + bytes), whose contents are no longer needed: what a
+// conversion wrote past its result (the float intermediate) need not stay resident while the
+// result is copied out. Elsewhere than on Linux it stays until the room is freed.
+void Discard(Uint8* from, std::size_t bytes) {
+#ifdef __linux__
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(from);
+  const std::uintptr_t begin = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + bytes) / page * page;
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+#else
+  (void)from;
+  (void)bytes;
+#endif
+}
+
 // Frees SDL's decoded samples as soon as they are copied into the room for converting them.
 bool Convert(WavSamples& decoded, Uint32 length, const SDL_AudioSpec& source, const SDL_AudioSpec& device,
              CueSamples& samples, std::string& why) {
@@ -86,6 +108,7 @@ bool Convert(WavSamples& decoded, Uint32 length, const SDL_AudioSpec& source, co
   const std::size_t frameBytes = sizeof(std::int16_t) * target.channels;
   const std::size_t whole = converted / frameBytes * frameBytes;
   if (whole == 0) return Refuse("it holds no sound once converted", why);
+  Discard(work.get() + whole, static_cast<std::size_t>(workBytes) - whole);
   samples.channels = target.channels;
   samples.samples.resize(whole / sizeof(std::int16_t));
   std::memcpy(samples.samples.data(), work.get(), whole);
