@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -204,6 +205,46 @@ TEST_F(CueFileTest, RefusesAFileItMayNotRead) {
   std::string why;
   EXPECT_FALSE(sound_device::LoadCueSamples(dir_ / "locked.wav", kDeviceFormat, frames, why));
   EXPECT_NE(why.find("permission denied"), std::string::npos) << why;
+}
+
+// A figure of /proc/self/status in bytes ("VmRSS:", "VmHWM:"), or -1.
+long long StatusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, field.size(), field) == 0) return std::stoll(line.substr(field.size())) * 1024;
+  return -1;
+}
+
+// SDL asks for room for the worst case, about twice what converting a mono cue up in rate
+// writes: the source as floats, then the result as floats beside it. Only what is written may
+// become resident, and the float result must be given back before the 16-bit one is copied out.
+// The file's bytes and SDL's decoded copy of them are freed, but glibc may keep their pages.
+TEST_F(CueFileTest, ConvertingALongCueMakesResidentNoMoreThanTheConversionWrites) {
+  const fixtures::WavSpec spec{.seconds = 20.0};  // 22,050 Hz mono, as the welcome
+  ASSERT_TRUE(fixtures::WriteFile(dir_ / "cue.wav", fixtures::Wav(spec)));
+  const SDL_AudioSpec device = sound_device::DeviceFormat(48000);
+  const long long sourceBytes = static_cast<long long>(fixtures::FramesOf(spec)) * 2;
+  SDL_AudioCVT cvt;
+  ASSERT_GE(SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, 22050, AUDIO_S16SYS, 1, device.freq), 0)
+      << SDL_GetError();
+  const long long room = sourceBytes * cvt.len_mult;
+  const long long resultBytes = sourceBytes * device.freq / 22050;
+  const long long written = 2 * sourceBytes + 2 * resultBytes;  // both as floats
+  const long long allowed = written + 2 * sourceBytes + written / 10;
+  ASSERT_LT(allowed, room) << "the whole room made resident would pass";
+  ASSERT_LT(allowed, written + resultBytes + 2 * sourceBytes) << "the float result kept would pass";
+
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  const long long before = StatusBytes("VmRSS:");
+  ASSERT_GT(before, 0);
+  ASSERT_LE(StatusBytes("VmHWM:"), before + (1 << 20)) << "this kernel cannot reset the peak";
+  sound_device::CueSamples samples;
+  std::string why;
+  ASSERT_TRUE(sound_device::LoadCueSamples(dir_ / "cue.wav", device, samples, why)) << why;
+  const long long grown = StatusBytes("VmHWM:") - before;
+  EXPECT_LT(grown, allowed) << "room " << room << ", written " << written << " bytes";
+  EXPECT_EQ(samples.channels, 1u);
 }
 
 // The environment cannot loosen SDL's WAV checks: the loader sets them at override priority.
