@@ -90,8 +90,8 @@ bool Convert(WavSamples& decoded, Uint32 length, const SDL_AudioSpec& source, co
   const std::uint64_t workBytes =
       static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(cvt.len_mult);
   if (workBytes > INT_MAX) return Refuse("it is too long to convert", why);  // SDL counts in int
-  // Left unfilled: SDL's room is a worst case, about twice what a conversion writes, and pages
-  // nothing writes are never made resident.
+  // Left unfilled: SDL's room is its worst case (for the welcome, twice what the conversion
+  // writes), and pages nothing writes are never made resident.
   std::unique_ptr<Uint8[]> work;
   try {
     work = std::make_unique_for_overwrite<Uint8[]>(static_cast<std::size_t>(workBytes));
