@@ -10,7 +10,7 @@ void RecordingProbe::SamplesOut(const sound_device::Voice& voice, std::size_t fr
   const std::uint64_t at = Now();
   const std::size_t n = count_.load(std::memory_order_relaxed);
   if (n >= stretches_.size()) return;  // full: later stretches are dropped, never overwritten
-  stretches_[n] = {&voice, from, to, voice.samples.size(), at};
+  stretches_[n] = {&voice, from, to, voice.samples.size(), voice.channels, at};
   count_.store(n + 1, std::memory_order_release);
 }
 

@@ -15,10 +15,12 @@ struct Stretch {
   const void* voice = nullptr;  // which cue buffer
   std::size_t from = 0;         // sample range handed over
   std::size_t to = 0;
-  std::size_t size = 0;  // the cue's whole length in samples
-  std::uint64_t at = 0;  // performance counter at the hand-over
+  std::size_t size = 0;      // the cue's whole length in samples
+  std::size_t channels = 2;  // of the cue: 1 or 2 samples a frame
+  std::uint64_t at = 0;      // performance counter at the hand-over
   bool First() const { return from == 0; }
   bool Last() const { return to == size; }
+  std::size_t Frames() const { return (to - from) / channels; }
 };
 
 class RecordingProbe final : public sound_device::Diagnostics {

@@ -125,7 +125,7 @@ int RunKeys(BenchApp& app) {
   for (std::size_t k = 1; k < stretches.size(); ++k) {
     if (stretches[k].voice == stretches[k - 1].voice && !stretches[k].First()) {
       period.push_back(Ms(stretches[k - 1].at, stretches[k].at));
-      frames.push_back(static_cast<double>(stretches[k].to - stretches[k].from) / 2.0);
+      frames.push_back(static_cast<double>(stretches[k].Frames()));
     }
   }
   if (missing > 0) std::fprintf(stderr, "keys: %zu key-downs started no cue\n", missing);

@@ -3,7 +3,13 @@
 // sound (a stream flush would drop it).
 #include "sound_device/cue_file.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -40,37 +46,43 @@ bool SetStrictWaveHints(std::string& why) {
   return true;
 }
 
-// A cue already in 16-bit samples at the device's rate only needs its channel copied: done here
-// it is exact, and needs no room for SDL's float intermediate, four times the cue's size.
-bool CopyChannels(const Uint8* decoded, Uint32 length, const SDL_AudioSpec& source,
-                  const SDL_AudioSpec& device, CueSamples& samples) {
-  if (source.format != AUDIO_S16SYS || source.freq != device.freq || device.channels != 2 ||
-      (source.channels != 1 && source.channels != 2))
+// A cue already in 16-bit samples at the device's rate, mono or with the device's channels, is
+// kept as it is: exact, and with no room for SDL's float intermediate, four times the cue's size.
+bool CopyAsItIs(const Uint8* decoded, Uint32 length, const SDL_AudioSpec& source, const SDL_AudioSpec& device,
+                CueSamples& samples) {
+  if (source.format != AUDIO_S16SYS || source.freq != device.freq ||
+      (source.channels != 1 && source.channels != device.channels))
     return false;
-  const std::size_t count = length / sizeof(std::int16_t);
-  samples.resize(count * (source.channels == 1 ? 2 : 1));
-  if (source.channels == 2) {
-    std::memcpy(samples.data(), decoded, count * sizeof(std::int16_t));
-    return true;
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    std::int16_t sample;
-    std::memcpy(&sample, decoded + i * sizeof sample, sizeof sample);
-    samples[2 * i] = sample;
-    samples[2 * i + 1] = sample;
-  }
+  samples.channels = source.channels;
+  samples.samples.resize(length / sizeof(std::int16_t));
+  std::memcpy(samples.samples.data(), decoded, samples.samples.size() * sizeof(std::int16_t));
   return true;
+}
+
+// Gives back the whole pages of [from, from + bytes), whose contents are no longer needed: what a
+// conversion wrote past its result (the float intermediate) need not stay resident while the
+// result is copied out. Elsewhere than on Linux it stays until the room is freed.
+void Discard(Uint8* from, std::size_t bytes) {
+#ifdef __linux__
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(from);
+  const std::uintptr_t begin = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + bytes) / page * page;
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+#else
+  (void)from;
+  (void)bytes;
+#endif
 }
 
 // Frees SDL's decoded samples as soon as they are copied into the room for converting them.
 bool Convert(WavSamples& decoded, Uint32 length, const SDL_AudioSpec& source, const SDL_AudioSpec& device,
              CueSamples& samples, std::string& why) {
-  if (CopyChannels(decoded.get(), length, source, device, samples)) return true;
-  // A mono cue is converted as mono and its channel copied after: the same samples as SDL's
-  // stereo conversion, in half the room for its float intermediate, which for a long cue (the
-  // welcome) is the most memory the game ever holds.
+  if (CopyAsItIs(decoded.get(), length, source, device, samples)) return true;
+  // A mono cue stays mono: the samples of SDL's conversion to stereo, in half the room for its
+  // float intermediate, which for a long cue (the welcome) is the most memory the game ever holds.
   SDL_AudioSpec target = device;
-  if (source.channels == 1 && device.channels == 2 && device.format == AUDIO_S16SYS) target.channels = 1;
+  if (source.channels == 1) target.channels = 1;
   SDL_AudioCVT cvt;
   if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, target.format, target.channels,
                         target.freq) < 0)
@@ -78,15 +90,17 @@ bool Convert(WavSamples& decoded, Uint32 length, const SDL_AudioSpec& source, co
   const std::uint64_t workBytes =
       static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(cvt.len_mult);
   if (workBytes > INT_MAX) return Refuse("it is too long to convert", why);  // SDL counts in int
-  std::vector<Uint8> work;
+  // Left unfilled: SDL's room is its worst case (for the welcome, twice what the conversion
+  // writes), and pages nothing writes are never made resident.
+  std::unique_ptr<Uint8[]> work;
   try {
-    work.resize(static_cast<std::size_t>(workBytes));
+    work = std::make_unique_for_overwrite<Uint8[]>(static_cast<std::size_t>(workBytes));
   } catch (const std::bad_alloc&) {
     return Refuse("there is not enough memory to convert it (" + cues::Megabytes(workBytes) + ")", why);
   }
-  std::memcpy(work.data(), decoded.get(), length);
+  std::memcpy(work.get(), decoded.get(), length);
   decoded.reset();
-  cvt.buf = work.data();
+  cvt.buf = work.get();
   cvt.len = static_cast<int>(length);
   if (cvt.needed && SDL_ConvertAudio(&cvt) != 0)
     return Refuse(std::string("SDL cannot convert it: ") + SDL_GetError(), why);
@@ -94,10 +108,10 @@ bool Convert(WavSamples& decoded, Uint32 length, const SDL_AudioSpec& source, co
   const std::size_t frameBytes = sizeof(std::int16_t) * target.channels;
   const std::size_t whole = converted / frameBytes * frameBytes;
   if (whole == 0) return Refuse("it holds no sound once converted", why);
-  if (target.channels != device.channels)
-    return CopyChannels(work.data(), static_cast<Uint32>(whole), target, device, samples);
-  samples.resize(whole / sizeof(std::int16_t));
-  std::memcpy(samples.data(), work.data(), whole);
+  Discard(work.get() + whole, static_cast<std::size_t>(workBytes) - whole);
+  samples.channels = target.channels;
+  samples.samples.resize(whole / sizeof(std::int16_t));
+  std::memcpy(samples.samples.data(), work.get(), whole);
   return true;
 }
 
@@ -139,7 +153,7 @@ bool Decode(std::vector<std::uint8_t>& bytes, const SDL_AudioSpec& device, Decod
 
 bool ConvertWave(DecodedWave& wave, const SDL_AudioSpec& device, CueSamples& samples, std::string& why) {
   if (!Convert(wave.samples, wave.length, wave.source, device, samples, why)) {
-    samples.clear();
+    samples = {};
     return false;
   }
   return true;
@@ -149,7 +163,7 @@ bool ConvertWave(DecodedWave& wave, const SDL_AudioSpec& device, CueSamples& sam
 
 bool DecodeCue(std::vector<std::uint8_t> bytes, const SDL_AudioSpec& device, CueSamples& samples,
                std::string& why) {
-  samples.clear();
+  samples = {};
   DecodedWave wave;
   return Decode(bytes, device, wave, why) && ConvertWave(wave, device, samples, why);
 }
@@ -157,7 +171,7 @@ bool DecodeCue(std::vector<std::uint8_t> bytes, const SDL_AudioSpec& device, Cue
 namespace {
 
 bool LoadOpened(cues::OpenCueFile& file, const SDL_AudioSpec& device, CueSamples& samples, std::string& why) {
-  samples.clear();
+  samples = {};
   std::vector<std::uint8_t> bytes;
   DecodedWave wave;
   if (!file.Read(bytes, why) || !Decode(bytes, device, wave, why)) return false;
@@ -169,7 +183,7 @@ bool LoadOpened(cues::OpenCueFile& file, const SDL_AudioSpec& device, CueSamples
 
 bool LoadCueSamples(const std::string& fileName, const SDL_AudioSpec& device, CueSamples& samples,
                     std::string& why) {
-  samples.clear();
+  samples = {};
   cues::OpenCueFile file;
   return file.Open(fileName, why) && LoadOpened(file, device, samples, why);
 }

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,11 +13,17 @@
 
 namespace sound_device {
 
-// A cue's samples in the device's format, interleaved, as the mixer plays them.
-using CueSamples = std::vector<std::int16_t>;
+// A cue's samples as the mixer plays them: 16-bit at the device's rate, interleaved. A mono cue
+// keeps its one channel, which the mixer plays to both sides: half the room of a stereo copy.
+struct CueSamples {
+  std::vector<std::int16_t> samples;
+  std::size_t channels = 0;  // 1, or the device's
+  std::size_t Frames() const { return channels == 0 ? 0 : samples.size() / channels; }
+  bool operator==(const CueSamples&) const = default;
+};
 
 // Decodes the bytes of a WAV file and converts them to the device's format, which must be
-// 16-bit. samples gets the cue's interleaved samples, at least one frame; false with the reason, in
+// 16-bit. samples gets the cue's samples, at least one frame; false with the reason, in
 // words for the player, when the bytes are not a cue that can be played.
 [[nodiscard]] bool DecodeCue(std::vector<std::uint8_t> bytes, const SDL_AudioSpec& device,
                              CueSamples& samples, std::string& why);

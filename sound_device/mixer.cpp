@@ -30,16 +30,20 @@ void Mixer::Fill(std::int16_t* out, std::size_t samples) {
   Voice* voice = current_;
   if (voice == nullptr || !voice->playing) return;
 
-  const std::size_t count = std::min(samples, voice->samples.size() - voice->position);
+  // A mono voice's one sample is its left and its right: the same index serves both.
+  const std::size_t channels = voice->channels;
+  const std::size_t right = channels - 1;
+  const std::size_t frames = std::min(samples / 2, (voice->samples.size() - voice->position) / channels);
   const std::int16_t* in = voice->samples.data() + voice->position;
-  for (std::size_t i = 0; i + 1 < count; i += 2) {
-    out[i] = Scaled(in[i], voice->gainLeft);
-    out[i + 1] = Scaled(in[i + 1], voice->gainRight);
+  for (std::size_t f = 0; f < frames; ++f) {
+    out[2 * f] = Scaled(in[f * channels], voice->gainLeft);
+    out[2 * f + 1] = Scaled(in[f * channels + right], voice->gainRight);
   }
-  voice->position += count;
-  if (diagnostics_ != nullptr) diagnostics_->SamplesOut(*voice, voice->position - count, voice->position);
+  const std::size_t from = voice->position;
+  voice->position += frames * channels;
+  if (diagnostics_ != nullptr) diagnostics_->SamplesOut(*voice, from, voice->position);
 
-  if (voice->position >= voice->samples.size()) {
+  if (voice->samples.size() - voice->position < channels) {
     // The last sample is out: the cue's status turns to stopped now, and the main thread,
     // asleep in its event wait, is woken to notice.
     voice->playing = false;
@@ -73,7 +77,7 @@ void Mixer::Detach(const Voice& voice) {
 
 int Mixer::MillisecondsLeft() const {
   if (current_ == nullptr) return -1;
-  const std::size_t framesLeft = (current_->samples.size() - current_->position) / 2;  // stereo
+  const std::size_t framesLeft = (current_->samples.size() - current_->position) / current_->channels;
   return static_cast<int>(framesLeft * 1000 / static_cast<std::size_t>(rate_));
 }
 

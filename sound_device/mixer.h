@@ -1,5 +1,5 @@
-// The audio callback's side of cue playback: one voice at a time, mixed with its gains into the
-// device's 16-bit stereo stream. Everything here is guarded by the device lock.
+// The audio callback's side of cue playback: one voice at a time, mono or stereo, mixed with its
+// gains into the device's 16-bit stereo stream. Everything here is guarded by the device lock.
 #pragma once
 
 #include <SDL.h>
@@ -13,7 +13,8 @@
 namespace sound_device {
 
 struct Voice {
-  std::span<const std::int16_t> samples;  // interleaved left, right at the device's rate; not owned
+  std::span<const std::int16_t> samples;  // interleaved at the device's rate; not owned
+  std::size_t channels = 2;               // 2: left, right; 1: the same sample to both sides
   std::size_t position = 0;               // index of the next sample to mix
   float gainLeft = 1.0f;
   float gainRight = 1.0f;

@@ -42,7 +42,8 @@ class SdlSoundBuffer final : public SoundBuffer {
   SdlSoundBuffer(std::weak_ptr<Mixer> mixer, SDL_AudioDeviceID device, BufferDesc desc,
                  std::shared_ptr<const CueSamples> samples)
       : mixer_(std::move(mixer)), device_(device), desc_(desc), samples_(std::move(samples)) {
-    voice_.samples = *samples_;
+    voice_.samples = samples_->samples;
+    voice_.channels = samples_->channels;
   }
   ~SdlSoundBuffer() override {
     const auto mixer = mixer_.lock();

@@ -1,6 +1,6 @@
 // The fuzz target over the cue loading path: file bytes in, a checked and converted buffer out.
-// A refusal must say why; an accepted cue must come out whole, in whole stereo frames, and the
-// tidy file SDL was handed must walk to the very same sound.
+// A refusal must say why; an accepted cue must come out whole, in whole frames (a mono cue in one
+// channel), and the tidy file SDL was handed must walk to the very same sound.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> bytes(data, data + size);
   const SDL_AudioSpec device = sound_device::DeviceFormat(sound_device::kBaseRate);
 
-  std::vector<std::int16_t> frames;
+  sound_device::CueSamples frames;
   std::string why;
   if (!sound_device::DecodeCue(bytes, device, frames, why)) {
-    if (why.empty() || !frames.empty()) std::abort();
+    if (why.empty() || !frames.samples.empty() || frames.channels != 0) std::abort();
     return 0;
   }
   cues::WaveLayout layout;
@@ -33,10 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       tidy.rate != layout.rate || tidy.channels != layout.channels || tidy.frameBytes != layout.frameBytes ||
       tidy.isFloat != layout.isFloat)
     std::abort();
-  if (frames.empty() || frames.size() % 2 != 0) std::abort();
+  // Mono stays mono; anything else comes out in the device's channels.
+  if (frames.channels != (layout.channels == 1 ? 1u : 2u) || frames.samples.empty() ||
+      frames.samples.size() % frames.channels != 0)
+    std::abort();
   // Every sample kept: the converted length is the source's, rescaled, to within a frame.
   const double expected = static_cast<double>(layout.Frames()) * sound_device::kBaseRate / layout.rate;
-  const double got = static_cast<double>(frames.size() / 2);
+  const double got = static_cast<double>(frames.Frames());
   if (got < expected - 2 || got > expected + 2) std::abort();
   return 0;
 }

@@ -14,10 +14,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
 #include "sound_device/device_format.h"
+#include "tests/robust/as_played.h"
 #include "tests/robust/cue_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -79,12 +81,13 @@ TEST_F(CueFileTest, RefusesEveryMalformedCueAtOnceForItsOwnReason) {
     const std::string name = "case" + std::to_string(&cue - fixtures::MalformedCues().data()) + ".wav";
     std::string why;
     ASSERT_TRUE(fixtures::PlaceCue(cue, dir_.Path(), name, why)) << why;
-    std::vector<std::int16_t> frames(3, 7);
+    sound_device::CueSamples frames{std::vector<std::int16_t>(3, 7), 1};
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(sound_device::LoadCueSamples(dir_ / name, kDeviceFormat, frames, why));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(why, cue.reason);
-    EXPECT_TRUE(frames.empty());
+    EXPECT_TRUE(frames.samples.empty());
+    EXPECT_EQ(frames.channels, 0u);
   }
 }
 
@@ -92,14 +95,15 @@ TEST_F(CueFileTest, ConvertsEveryValidCueWholeWithItsSound) {
   for (const auto& cue : fixtures::ValidCues()) {
     SCOPED_TRACE(cue.name);
     ASSERT_TRUE(fixtures::WriteFile(dir_ / "cue.wav", fixtures::Wav(cue.spec)));
-    std::vector<std::int16_t> frames;
+    sound_device::CueSamples loaded;
     std::string why;
-    ASSERT_TRUE(sound_device::LoadCueSamples(dir_ / "cue.wav", kDeviceFormat, frames, why)) << why;
+    ASSERT_TRUE(sound_device::LoadCueSamples(dir_ / "cue.wav", kDeviceFormat, loaded, why)) << why;
+    EXPECT_EQ(loaded.channels, cue.spec.channels == 1 ? 1u : 2u) << "a mono cue is kept mono";
     const double expected =
         static_cast<double>(fixtures::FramesOf(cue.spec)) * sound_device::kBaseRate / cue.spec.rate;
-    const double got = static_cast<double>(frames.size() / 2);
-    EXPECT_NEAR(got, expected, 1.0) << "frames";
+    EXPECT_NEAR(static_cast<double>(loaded.Frames()), expected, 1.0) << "frames";
     if (fixtures::FramesOf(cue.spec) < 1000) continue;  // too short to measure a tone
+    const auto frames = fixtures::AsPlayed(loaded);
     const auto left = Measure(frames, 0);
     const auto right = Measure(frames, 1);
     const double rightLevel = cue.spec.channels >= 2 ? fixtures::kRightLevel : fixtures::kLeftLevel;
@@ -118,13 +122,14 @@ TEST_F(CueFileTest, ConvertsEveryValidCueWholeWithItsSound) {
 
 // Both files read by the loader; the untidy one must be untidy, and play as the tidy one exactly.
 void ExpectPlaysAlike(const std::string& untidy, const std::string& tidy) {
-  std::vector<std::int16_t> played;
-  std::vector<std::int16_t> expected;
+  sound_device::CueSamples played;
+  sound_device::CueSamples expected;
   std::string why;
   ASSERT_TRUE(sound_device::LoadCueSamples(tidy, kDeviceFormat, expected, why)) << why;
   ASSERT_TRUE(sound_device::LoadCueSamples(untidy, kDeviceFormat, played, why)) << why;
-  ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(played.size(), expected.size());
+  ASSERT_FALSE(expected.samples.empty());
+  EXPECT_EQ(played.channels, expected.channels);
+  EXPECT_EQ(played.samples.size(), expected.samples.size());
   EXPECT_TRUE(played == expected);
 }
 
@@ -167,7 +172,7 @@ TEST_F(CueFileTest, EveryFixARefusalOffersMendsTheFile) {
     fixtures::TempDir dir;
     std::string why;
     ASSERT_TRUE(fixtures::RunIn(dir.Path(), make, why)) << why;
-    std::vector<std::int16_t> frames;
+    sound_device::CueSamples frames;
     ASSERT_FALSE(sound_device::LoadCueSamples(dir / "bad.wav", kDeviceFormat, frames, why));
     const std::size_t open = why.find('`');
     const std::size_t close = why.find('`', open + 1);
@@ -184,10 +189,10 @@ TEST_F(CueFileTest, EveryFixARefusalOffersMendsTheFile) {
 TEST_F(CueFileTest, FollowsASymbolicLinkToACue) {
   ASSERT_TRUE(fixtures::WriteFile(dir_ / "real.wav", fixtures::Wav(fixtures::WavSpec{})));
   ASSERT_EQ(::symlink("real.wav", (dir_ / "link.wav").c_str()), 0);
-  std::vector<std::int16_t> frames;
+  sound_device::CueSamples frames;
   std::string why;
   EXPECT_TRUE(sound_device::LoadCueSamples(dir_ / "link.wav", kDeviceFormat, frames, why)) << why;
-  EXPECT_EQ(frames.size() / 2, fixtures::FramesOf(fixtures::WavSpec{}));
+  EXPECT_EQ(frames.Frames(), fixtures::FramesOf(fixtures::WavSpec{}));
 }
 
 TEST_F(CueFileTest, RefusesAFileItMayNotRead) {
@@ -196,10 +201,50 @@ TEST_F(CueFileTest, RefusesAFileItMayNotRead) {
   const WithoutFileOverride asAUser;
   ASSERT_TRUE(asAUser.active()) << "could not give up the capability to read past permissions: "
                                 << std::strerror(errno);
-  std::vector<std::int16_t> frames;
+  sound_device::CueSamples frames;
   std::string why;
   EXPECT_FALSE(sound_device::LoadCueSamples(dir_ / "locked.wav", kDeviceFormat, frames, why));
   EXPECT_NE(why.find("permission denied"), std::string::npos) << why;
+}
+
+// A figure of /proc/self/status in bytes ("VmRSS:", "VmHWM:"), or -1.
+long long StatusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, field.size(), field) == 0) return std::stoll(line.substr(field.size())) * 1024;
+  return -1;
+}
+
+// SDL asks for room for the worst case, about twice what converting a mono cue up in rate
+// writes: the source as floats, then the result as floats beside it. Only what is written may
+// become resident, and the float result must be given back before the 16-bit one is copied out.
+// The file's bytes and SDL's decoded copy of them are freed, but glibc may keep their pages.
+TEST_F(CueFileTest, ConvertingALongCueMakesResidentNoMoreThanTheConversionWrites) {
+  const fixtures::WavSpec spec{.seconds = 20.0};  // 22,050 Hz mono, as the welcome
+  ASSERT_TRUE(fixtures::WriteFile(dir_ / "cue.wav", fixtures::Wav(spec)));
+  const SDL_AudioSpec device = sound_device::DeviceFormat(48000);
+  const long long sourceBytes = static_cast<long long>(fixtures::FramesOf(spec)) * 2;
+  SDL_AudioCVT cvt;
+  ASSERT_GE(SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, 22050, AUDIO_S16SYS, 1, device.freq), 0)
+      << SDL_GetError();
+  const long long room = sourceBytes * cvt.len_mult;
+  const long long resultBytes = sourceBytes * device.freq / 22050;
+  const long long written = 2 * sourceBytes + 2 * resultBytes;  // both as floats
+  const long long allowed = written + 2 * sourceBytes + written / 10;
+  ASSERT_LT(allowed, room) << "the whole room made resident would pass";
+  ASSERT_LT(allowed, written + resultBytes + 2 * sourceBytes) << "the float result kept would pass";
+
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  const long long before = StatusBytes("VmRSS:");
+  ASSERT_GT(before, 0);
+  ASSERT_LE(StatusBytes("VmHWM:"), before + (1 << 20)) << "this kernel cannot reset the peak";
+  sound_device::CueSamples samples;
+  std::string why;
+  ASSERT_TRUE(sound_device::LoadCueSamples(dir_ / "cue.wav", device, samples, why)) << why;
+  const long long grown = StatusBytes("VmHWM:") - before;
+  EXPECT_LT(grown, allowed) << "room " << room << ", written " << written << " bytes";
+  EXPECT_EQ(samples.channels, 1u);
 }
 
 // The environment cannot loosen SDL's WAV checks: the loader sets them at override priority.
@@ -209,7 +254,7 @@ TEST_F(CueFileTest, KeepsSdlsWaveChecksStrictWhateverTheEnvironmentSays) {
   ::setenv("SDL_WAVE_FACT_CHUNK", "truncate", 1);
   SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "dropframe");
   ASSERT_TRUE(fixtures::WriteFile(dir_ / "cue.wav", fixtures::Wav(fixtures::WavSpec{})));
-  std::vector<std::int16_t> frames;
+  sound_device::CueSamples frames;
   std::string why;
   ASSERT_TRUE(sound_device::LoadCueSamples(dir_ / "cue.wav", kDeviceFormat, frames, why)) << why;
   EXPECT_STREQ(SDL_GetHint(SDL_HINT_WAVE_RIFF_CHUNK_SIZE), "force");

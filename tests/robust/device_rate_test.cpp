@@ -15,6 +15,7 @@
 #include "sound_device/cue_file.h"
 #include "sound_device/device_format.h"
 #include "sound_device/device_rate.h"
+#include "tests/robust/as_played.h"
 #include "tests/robust/cue_fixtures.h"
 #include "tests/robust/pipe_capture.h"
 #include "tests/robust/sdl_rig.h"
@@ -113,21 +114,22 @@ TEST(DeviceRate, ACueAtAnotherRateIsConvertedOnceToTheDevicesRate) {
   fixtures::TempDir dir;
   fixtures::WavSpec spec;  // 22,050 Hz mono, a quarter of a second
   ASSERT_TRUE(fixtures::WriteFile(dir / "cue.wav", fixtures::Wav(spec)));
-  std::vector<std::int16_t> converted;
+  sound_device::CueSamples converted;
   std::string why;
   ASSERT_TRUE(
       sound_device::LoadCueSamples(dir / "cue.wav", sound_device::DeviceFormat(48000), converted, why))
       << why;
   const double seconds = static_cast<double>(fixtures::FramesOf(spec)) / spec.rate;
-  ASSERT_NEAR(static_cast<double>(converted.size()) / 2, seconds * 48000, 2) << "48,000 frames a second";
+  ASSERT_NEAR(static_cast<double>(converted.Frames()), seconds * 48000, 2) << "48,000 frames a second";
 
   const auto played = PlayedAt(dir, "48000");
-  ASSERT_EQ(played.size(), fixtures::Trimmed(converted).size());
-  EXPECT_TRUE(played == fixtures::Trimmed(converted)) << "the cue as converted at load, untouched after";
+  const auto wanted = fixtures::Trimmed(fixtures::AsPlayed(converted));
+  ASSERT_EQ(played.size(), wanted.size());
+  EXPECT_TRUE(played == wanted) << "the cue as converted at load, untouched after";
 }
 
-// A mono cue is converted as mono and copied to both channels: sample for sample what SDL's own
-// conversion to the device's stereo gives, up or down in rate.
+// A mono cue is converted as mono and kept so, played to both channels: sample for sample what
+// SDL's own conversion to the device's stereo gives, up or down in rate.
 TEST(DeviceRate, AMonoCueConvertsToTheSamplesOfSdlsStereoConversion) {
   fixtures::TempDir dir;
   fixtures::WavSpec spec;  // 22,050 Hz mono
@@ -146,10 +148,12 @@ TEST(DeviceRate, AMonoCueConvertsToTheSamplesOfSdlsStereoConversion) {
     std::vector<std::int16_t> sdls(static_cast<std::size_t>(cvt.len_cvt) / 4 * 2);
     std::memcpy(sdls.data(), work.data(), sdls.size() * sizeof(std::int16_t));
 
-    std::vector<std::int16_t> ours;
+    sound_device::CueSamples kept;
     std::string why;
-    ASSERT_TRUE(sound_device::LoadCueSamples(dir / "cue.wav", sound_device::DeviceFormat(rate), ours, why))
+    ASSERT_TRUE(sound_device::LoadCueSamples(dir / "cue.wav", sound_device::DeviceFormat(rate), kept, why))
         << why;
+    EXPECT_EQ(kept.channels, 1u);
+    const auto ours = fixtures::AsPlayed(kept);
     ASSERT_EQ(ours.size(), sdls.size());
     EXPECT_TRUE(ours == sdls);
     EXPECT_NE(std::count(ours.begin(), ours.end(), 0), static_cast<std::ptrdiff_t>(ours.size()))

@@ -8,6 +8,7 @@
 
 #include "sound_device/cue_file.h"
 #include "sound_device/device_format.h"
+#include "tests/robust/as_played.h"
 #include "tests/robust/cue_fixtures.h"
 #include "tests/robust/pipe_capture.h"
 #include "tests/robust/sdl_rig.h"
@@ -18,13 +19,13 @@ namespace {
 // Plays dir/cue.wav through the real SDL layer into the disk driver and checks that what came
 // out is exactly the loader's decode of dir/reference.wav.
 void ExpectPlayedAs(const fixtures::TempDir& dir, const std::string& reference) {
-  std::vector<std::int16_t> expected;
+  sound_device::CueSamples expected;
   std::string why;
   ASSERT_TRUE(sound_device::LoadCueSamples(
       dir / reference, sound_device::DeviceFormat(sound_device::kBaseRate), expected, why))
       << why;
   const auto played = fixtures::PlayedThroughDisk(dir.Path(), "cue.wav");
-  const auto wanted = fixtures::Trimmed(expected);
+  const auto wanted = fixtures::Trimmed(fixtures::AsPlayed(expected));
   ASSERT_FALSE(wanted.empty());
   ASSERT_EQ(played.size(), wanted.size());
   EXPECT_TRUE(played == wanted);

@@ -139,3 +139,30 @@ TEST(Soak, HundredThousandCuesLeaveMemoryFlat) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fills a block of that many bytes, so that its pages are resident, and frees it.
+void TouchAndFree(std::size_t bytes) {
+  std::vector<char> block(bytes, 1);
+  volatile char seen = block[bytes / 2];  // the block is used, so it cannot be left out
+  (void)seen;
+}
+
+// A freed block of a cue's size goes back to the system at once, also after a larger one was
+// freed (the welcome's conversion), which would raise glibc's own threshold for that past it.
+TEST(Soak, ACueSizedBlockFreedAfterALargerOneLeavesNothingResident) {
+#ifdef HOLLENBY_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer's allocator keeps freed blocks back";
+#endif
+  std::string why;
+  const auto platform = platform::SdlPlatform::Create(why);
+  ASSERT_TRUE(platform) << why;
+  TouchAndFree(8 << 20);
+  const std::uint64_t before = fixtures::ResidentBytes();
+  TouchAndFree(2 << 20);
+  const std::uint64_t after = fixtures::ResidentBytes();
+  EXPECT_LT(after, before + (256 << 10)) << Mb(after - before) << " MB stayed";
+}
+
+}  // namespace
