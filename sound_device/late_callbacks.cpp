@@ -22,7 +22,8 @@ void LateCallbacks::Called(std::int64_t nowUs) {
   recent_[static_cast<std::size_t>(next_)] = nowUs;
   next_ = (next_ + 1) % kLateToTrip;
   // The next slot to write holds the earliest of the last kLateToTrip late callbacks.
-  if (lateCount_ >= kLateToTrip && nowUs - recent_[static_cast<std::size_t>(next_)] < kWindowUs) tripped_ = true;
+  if (lateCount_ >= kLateToTrip && nowUs - recent_[static_cast<std::size_t>(next_)] < kWindowUs)
+    tripped_ = true;
 }
 
 }  // namespace sound_device

@@ -3,9 +3,9 @@
 
 namespace sound_device {
 
-// From now on, every device opened, on any driver, opens at its short period (device_rate.h,
-// kShortPeriodFrames on the usual grid) and takes its callbacks as late, so that it moves at its
-// first chance between cues.
-void TakeCallbacksAsLateForTests(bool on);
+// From now on, every device opened, on any driver, starts at the short period
+// (kShortPeriodFrames at its rate) and moves to PeriodFramesFor once its callbacks come late, as
+// on the Linux sound servers' drivers.
+void StartShortOnEveryDriverForTests(bool on);
 
 }  // namespace sound_device

@@ -39,7 +39,7 @@ class DeviceLock {
   SDL_AudioDeviceID device_;
 };
 
-bool callbacksTakenAsLate = false;
+bool shortOnEveryDriver = false;
 
 // One opened SDL output device, closed with the object.
 class DeviceHandle {
@@ -244,14 +244,14 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
     if (spec_.samples >= longFrames_ || stayShort_) return -1;
     std::int64_t since = -1;
     int late = 0;
-    bool tripped = callbacksTakenAsLate;
+    bool tripped = false;
     {
       DeviceLock lock(device_.Id());
       const Mixer& mixer = stream_->mixer;
       if (mixer.MillisecondsLeft() >= 0) return -1;
       since = mixer.MillisecondsSinceCueRanOut();
       late = mixer.Late().LateCount();
-      tripped = tripped || mixer.Late().Tripped();
+      tripped = mixer.Late().Tripped();
     }
     if (late != lateLogged_) log_.Line("late so far", spec_.samples, late);
     lateLogged_ = late;
@@ -358,7 +358,7 @@ class SdlSoundRoot final : public SoundRoot {
     stream->mixer.SetDiagnostics(registry_.DiagnosticsOrNull());
     const char* driver = SDL_GetCurrentAudioDriver();
     const int frames =
-        callbacksTakenAsLate ? PeriodFramesAt(rate, kShortPeriodFrames) : StartPeriodFramesFor(rate, driver);
+        shortOnEveryDriver ? PeriodFramesAt(rate, kShortPeriodFrames) : StartPeriodFramesFor(rate, driver);
     SDL_AudioSpec have{};
     DeviceHandle device(OpenPaused(name, DeviceFormat(rate), frames, stream->mixer, allowedChanges, have));
     if (device.Id() == 0) {
@@ -375,7 +375,7 @@ class SdlSoundRoot final : public SoundRoot {
 
 }  // namespace
 
-void TakeCallbacksAsLateForTests(bool on) { callbacksTakenAsLate = on; }
+void StartShortOnEveryDriverForTests(bool on) { shortOnEveryDriver = on; }
 
 std::unique_ptr<SoundRoot> CreateSdlSoundRoot(SoundRegistry& registry, std::string& why) {
   if (!StartAudioDriver(why)) return nullptr;

@@ -1,6 +1,8 @@
 // The device's move to its longer period, on SDL's disk driver in real time, each device writing
-// the file SDL_DISKAUDIOFILE names as it opens: the move is forced through the test seam, the
-// rest is the game's own path (SdlPlatform::WaitForInput with nothing sounding).
+// the file SDL_DISKAUDIOFILE names as it opens. The test seam lets the disk driver start short,
+// as the Linux sound servers' drivers do; the callbacks are made late by holding the device lock
+// as a busy machine would, and the move takes the game's own path (SdlPlatform::WaitForInput
+// with nothing sounding).
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,9 +14,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sdl_platform.h"
+#include "sound_device/late_callbacks.h"
 #include "sound_device/period_seam.h"
 #include "tests/robust/cue_fixtures.h"
 #include "tests/robust/sdl_rig.h"
@@ -55,7 +59,7 @@ class PeriodMoveTest : public ::testing::Test {
     ASSERT_TRUE(fixtures::WriteFile(dir_ / "tone.wav", fixtures::Wav(spec)));
     ASSERT_TRUE(fixtures::WriteFile(dir_ / "other.wav", fixtures::Wav(spec)));
     fixtures::UseHeadlessSdl(dir_ / "first.raw", -1);  // in real time
-    sound_device::TakeCallbacksAsLateForTests(true);
+    sound_device::StartShortOnEveryDriverForTests(true);
     cwd_ = std::make_unique<fixtures::WorkingDirectory>(dir_.Path());
     std::string why;
     platform_ = platform::SdlPlatform::Create(why);
@@ -72,7 +76,7 @@ class PeriodMoveTest : public ::testing::Test {
     device_.reset();
     root_.reset();
     platform_.reset();
-    sound_device::TakeCallbacksAsLateForTests(false);
+    sound_device::StartShortOnEveryDriverForTests(false);
   }
 
   platform::SoundBuffer& Buffer(const std::string& name) {
@@ -92,6 +96,33 @@ class PeriodMoveTest : public ::testing::Test {
       if (!Push(SDL_USEREVENT) || !platform_->WaitForInput(sink_, why)) return false;
     }
     return pred();
+  }
+
+  // Waits, within the bound, for the first device to write count more periods to its file.
+  bool Callbacks(int count) {
+    const auto raw = dir_ / "first.raw";
+    std::error_code error;
+    auto size = std::filesystem::file_size(raw, error);
+    const auto bound = Clock::now() + kBound;
+    while (count > 0 && Clock::now() < bound) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const auto now = std::filesystem::file_size(raw, error);
+      if (!error && now != size) --count;
+      size = now;
+    }
+    return count <= 0;
+  }
+
+  // A burst of callbacks held off for a few periods each, past the fresh stream's first ones.
+  bool CallbacksComeLate() {
+    if (!Callbacks(sound_device::LateCallbacks::kFreshCallbacks + 2)) return false;
+    for (int i = 0; i < sound_device::LateCallbacks::kLateToTrip; ++i) {
+      SDL_LockAudioDevice(first_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));  // over four short periods
+      SDL_UnlockAudioDevice(first_);
+      if (!Callbacks(2)) return false;
+    }
+    return true;
   }
 
   static bool Playing(platform::SoundBuffer& buffer) {
@@ -121,6 +152,11 @@ TEST_F(PeriodMoveTest, BuffersFollowTheMoveAndOnlyTheNewDeviceCanBeLost) {
   platform::SoundBuffer& tone = Buffer("tone.wav");
   platform::SoundBuffer& other = Buffer("other.wav");
   ASSERT_TRUE(PlayedToItsEnd(tone));
+  int turns = 0;
+  ASSERT_TRUE(IdleUntil([&] { return ++turns > 3; }));
+  EXPECT_EQ(fixtures::PlayingDeviceId(), first_) << "moved with its callbacks on time";
+
+  ASSERT_TRUE(CallbacksComeLate());
   ::setenv("SDL_DISKAUDIOFILE", (dir_ / "moved.raw").c_str(), 1);
 
   ASSERT_TRUE(IdleUntil([&] { return fixtures::PlayingDeviceId() != first_; })) << "no move";
@@ -139,7 +175,8 @@ TEST_F(PeriodMoveTest, BuffersFollowTheMoveAndOnlyTheNewDeviceCanBeLost) {
   EXPECT_EQ(fixtures::PlayingDeviceId(), moved) << "it moved once only";
 
   ASSERT_TRUE(Push(SDL_AUDIODEVICEREMOVED, first_));
-  ASSERT_TRUE(IdleUntil([] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0; }));
+  ASSERT_TRUE(IdleUntil(
+      [] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0; }));
   EXPECT_EQ(sink_.lost, 0) << "the closed device's removal was taken for the game's";
   ASSERT_TRUE(Push(SDL_AUDIODEVICEREMOVED, moved));
   ASSERT_TRUE(IdleUntil([&] { return sink_.lost > 0; }));
@@ -153,6 +190,7 @@ TEST_F(PeriodMoveTest, BuffersFollowTheMoveAndOnlyTheNewDeviceCanBeLost) {
 
 TEST_F(PeriodMoveTest, AFailedMoveKeepsTheOldDeviceAndSaysSoOnce) {
   platform::SoundBuffer& tone = Buffer("tone.wav");
+  ASSERT_TRUE(CallbacksComeLate());
   ::setenv("SDL_DISKAUDIOFILE", (dir_ / "no such folder/moved.raw").c_str(), 1);
   testing::internal::CaptureStderr();
   int turns = 0;
