@@ -164,7 +164,7 @@ void SDLCALL FillStream(void* userdata, Uint8* stream, int len) {
 constexpr std::int64_t kOutputBufferMs = 150;
 
 // Where the measurements ask for it (HOLLENBY_PERIOD_LOG names a file), what the device's period
-// did, a line each: opened, moved, closed.
+// did, a line each: opened, more late callbacks seen in a wait for a key, moved, closed.
 class PeriodLog {
  public:
   PeriodLog() {
