@@ -104,8 +104,9 @@ int RunGamePeriod(BenchApp&) {
     return 1;
   }
   const int rate = sound_device::DeviceRateFor(nullptr);
-  std::printf("%d frames at %d Hz on %s\n", sound_device::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()),
-              rate, SDL_GetCurrentAudioDriver());
+  const char* driver = SDL_GetCurrentAudioDriver();
+  std::printf("%d frames at %d Hz on %s, starting at %d\n", sound_device::PeriodFramesFor(rate, driver), rate,
+              driver, sound_device::StartPeriodFramesFor(rate, driver));
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return 0;
 }

@@ -21,6 +21,6 @@ int RunHandler(BenchApp& app);         // time inside PlayCue for cues of three 
 int RunMemory(BenchApp& app);          // resident memory over 10,000 cues
 int RunCpu(BenchApp& app, bool poll);  // CPU while a cue is waited, or polled as a comparison
 int RunPeriods(BenchApp& app);         // the bare SDL device's CPU at several periods
-int RunGamePeriod(BenchApp& app);      // the game's period on this server, in frames
+int RunGamePeriod(BenchApp& app);  // the game's period on this server, in frames, and the one it starts at
 
 }  // namespace bench

@@ -8,6 +8,7 @@ Markdown table.
 
 usage: side_by_side.py BUILD_DIR PATH [--plain FRAMES ...] [--keys N] [--tones N] [--seconds S]
                         [--game CMD --game-period FRAMES] [--plain-program CMD] [--no-spawn]
+                        [--beside-game CMD --beside-name TEXT]
   PATH        the way to the server, as with_sound_server.py names it (for the per-cue player)
   --plain     periods of the plain program, in frames at the server's rate (default 418 256)
   --game CMD, --plain-program CMD   the programs to start instead of the Linux game and plain
@@ -15,8 +16,12 @@ usage: side_by_side.py BUILD_DIR PATH [--plain FRAMES ...] [--keys N] [--tones N
               scripts/wine-session.sh sets it up); --game-period then gives the game's period in
               frames at the plain program's rate, which bench/hollenby_bench reads only for the
               Linux game
+  --beside-game CMD   a second game in a row of its own, named by --beside-name: e.g. a build
+              of an earlier commit
   --no-spawn  no row for paplay or pw-play per cue
-  SIDE_DEBUG=1 prints every latency on standard error
+  Each game run writes what its device's period did to a file named by HOLLENBY_PERIOD_LOG (a
+  game that knows it); the moves to the longer period are counted in the last column.
+  SIDE_DEBUG=1 prints every latency, and the period logs, on standard error
 """
 import argparse
 import os
@@ -35,10 +40,28 @@ BUSY = ['stress-ng', '--cpu', '4', '--quiet']
 
 
 def game_period(build, work):
-    """The game's period in frames on this server, as the game opens its device."""
+    """The game's period in frames on this server, and the shorter one it starts at, if any."""
     done = subprocess.run([os.path.join(build, 'bench', 'hollenby_bench'), 'game-period'], cwd=work,
                           capture_output=True, text=True, timeout=30, check=True)
-    return int(done.stdout.split()[0])
+    words = done.stdout.split()
+    return int(words[0]), int(words[-1]) if 'starting' in words else int(words[0])
+
+
+def with_period_log(command, log):
+    return command if log is None else ['env', f'HOLLENBY_PERIOD_LOG={log}', *command]
+
+
+def moves(log):
+    """How many times the game moved its period in one run, and when (seconds after opening)."""
+    try:
+        with open(log) as f:
+            text = f.read()
+    except FileNotFoundError:
+        return 'no log'
+    if os.environ.get('SIDE_DEBUG'):
+        print(text, end='', file=sys.stderr)
+    lines = [line.split() for line in text.splitlines() if line.startswith('moved')]
+    return '0' if not lines else '+'.join(f'1@{int(w[4]) / 1000:.1f}s' for w in lines)
 
 
 def key_onsets(build, command, cwd, ready, keys):
@@ -92,6 +115,8 @@ def main():
                         help="the game's period in frames at the plain program's rate (with --game)")
     parser.add_argument('--plain-program', help='the plain program (default: BUILD_DIR/bench/hollenby_plain)')
     parser.add_argument('--no-spawn', action='store_true', help='no row for the per-cue player')
+    parser.add_argument('--beside-game', help='a second game, in a row of its own')
+    parser.add_argument('--beside-name', default='the game beside', help='the second game\'s row')
     parser.add_argument('--only-game', action='store_true', help='only the game')
     parser.add_argument('--only-plain', action='store_true', help='only the plain program, at the periods given')
     parser.add_argument('--keys', type=int, default=40)
@@ -102,7 +127,7 @@ def main():
     if (args.game is None) != (args.game_period is None):
         parser.error('--game and --game-period go together')
     with tempfile.TemporaryDirectory() as work:
-        ours = args.game_period or game_period(build, work)
+        ours, start = (args.game_period, args.game_period) if args.game_period else game_period(build, work)
         keys_pack, tone_pack = os.path.join(work, 'keys'), os.path.join(work, 'tone')
         onset.write_cue_pack(keys_pack)
         dropouts.write_pack(tone_pack, args.seconds)
@@ -112,42 +137,53 @@ def main():
         game = [*(['env', *args.game_env] if args.game_env else []),
                 *(dropouts.absolute_command(args.game) if args.game else [os.path.join(build, 'hollenby')])]
         shown = ''.join(f', {setting}' for setting in args.game_env)
-        players = [(f'the game ({ours} frames{shown})', game, game, onset.game_ready)]
+        periods = f'{start} frames, then {ours} once late' if start != ours else f'{ours} frames'
+        players = [(f'the game ({periods}{shown})', game, game, onset.game_ready)]
+        if args.beside_game:
+            beside = dropouts.absolute_command(args.beside_game)
+            players.append((args.beside_name, beside, beside, onset.game_ready))
+        games = len(players)
         env = ['env', *args.plain_env] if args.plain_env else []
         shown = ''.join(f', {setting}' for setting in args.plain_env)
         for frames in dict.fromkeys(([] if args.only_plain else [ours]) + args.plain):
             players.append((f'plain SDL, {frames} frames{shown}', [*env, *plain, str(frames), '2.wav'],
                             [*env, *plain, str(frames), '1.wav', 'welcome.wav'], onset.alt_ready))
         if args.only_game:
-            players = players[:1]
+            players = players[:games]
         elif args.only_plain:
-            players = players[1:]
+            players = players[games:]
         elif not args.no_spawn:
             players.append((f'{spawn} per cue', [os.path.join(build, 'bench', 'hollenby_alt'), 'spawn', spawn,
                                              '2.wav'], None, onset.alt_ready))
         print(f'{args.path}: the game\'s period is {ours} frames')
         print('| Program | Key to onset, median / p95, idle | with 4 busy cores | Gaps in '
-              f'{args.tones} x {args.seconds:.0f} s, idle / busy | Load average, idle / busy |')
-        print('|---|---|---|---|---|')
-        for name, keys_command, tone_command, ready in players:
-            results, loads = [], []
+              f'{args.tones} x {args.seconds:.0f} s, idle / busy | Load average, idle / busy | '
+              'Moves, keys; tones, idle / busy |')
+        print('|---|---|---|---|---|---|')
+        for row, (name, keys_command, tone_command, ready) in enumerate(players):
+            results, loads, moved = [], [], []
             for busy in (False, True):
+                logs = [os.path.join(work, f'periods-{row}-{busy}-{run}.log') if row < games else None
+                        for run in range(1 + args.tones)]
                 stress = subprocess.Popen(BUSY, stdout=subprocess.DEVNULL) if busy else None
                 try:
-                    latencies = key_onsets(build, keys_command, keys_pack, ready, args.keys)
-                    gaps = [tone_gaps(tone_command, tone_pack, args.seconds) for _ in range(args.tones)] \
-                        if tone_command else []
+                    latencies = key_onsets(build, with_period_log(keys_command, logs[0]), keys_pack, ready,
+                                           args.keys)
+                    gaps = [tone_gaps(with_period_log(tone_command, log), tone_pack, args.seconds)
+                            for log in logs[1:]] if tone_command else []
                     loads.append(os.getloadavg()[0])
                 finally:
                     if stress:
                         stress.terminate()
                         stress.wait()
                 results.append((latencies, gaps))
+                if row < games:
+                    moved.append(f'{moves(logs[0])}; ' + '+'.join(moves(log) for log in logs[1:]))
             (idle, idle_gaps), (busy, busy_gaps) = results
             gaps = ' / '.join('+'.join(str(g) for g in each) for each in (idle_gaps, busy_gaps)) \
                 if tone_command else ''
-            print(f'| {name} | {cell(idle)} ms | {cell(busy)} ms | {gaps} | {loads[0]:.1f} / {loads[1]:.1f} |',
-                  flush=True)
+            print(f'| {name} | {cell(idle)} ms | {cell(busy)} ms | {gaps} | {loads[0]:.1f} / {loads[1]:.1f} | '
+                  f'{" / ".join(moved)} |', flush=True)
 
 
 if __name__ == '__main__':

@@ -338,11 +338,17 @@ bool SdlPlatform::WaitForInput(EventSink& sink, std::string& why) {
     // A cue that nothing waits for is sounding: the device's progress is looked at while it does.
     if (SDL_WaitEventTimeout(&event, kLookMs) == 1 && !Dispatch(event, sink, why)) return false;
   } else {
-    if (SDL_WaitEvent(&event) != 1) {
-      why = Failed("SDL_WaitEvent");
-      return false;
+    // Nothing sounds and no cue is due: the one time the device may move to its longer period.
+    const int againMs = sound_ != nullptr ? sound_->MoveBetweenCues() : -1;
+    if (againMs >= 0) {
+      if (SDL_WaitEventTimeout(&event, againMs) == 1 && !Dispatch(event, sink, why)) return false;
+    } else {
+      if (SDL_WaitEvent(&event) != 1) {
+        why = Failed("SDL_WaitEvent");
+        return false;
+      }
+      if (!Dispatch(event, sink, why)) return false;
     }
-    if (!Dispatch(event, sink, why)) return false;
   }
   return DispatchPending(sink, why);
 }

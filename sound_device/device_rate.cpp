@@ -41,6 +41,15 @@ int ReportedRate(const char* deviceName) {
   return 0;
 }
 
+bool Is(const char* driver, const char* name) { return driver != nullptr && std::strcmp(driver, name) == 0; }
+
+int OnTheDriversGrid(int frames, const char* driver) {
+  if (!Is(driver, "pipewire")) return frames;
+  int power = 1;
+  while (power * 2 <= frames) power *= 2;
+  return power;
+}
+
 }  // namespace
 
 int DeviceRateFor(const char* deviceName) {
@@ -55,12 +64,14 @@ int PeriodFramesAt(int rate, int framesAtBaseRate) {
 }
 
 int PeriodFramesFor(int rate, const char* driver) {
-  const bool directSound = driver != nullptr && std::strcmp(driver, "directsound") == 0;
-  const int frames = PeriodFramesAt(rate, directSound ? kDirectSoundPeriodFrames : kDevicePeriodFrames);
-  if (driver == nullptr || std::strcmp(driver, "pipewire") != 0) return frames;
-  int power = 1;
-  while (power * 2 <= frames) power *= 2;
-  return power;
+  return OnTheDriversGrid(
+      PeriodFramesAt(rate, Is(driver, "directsound") ? kDirectSoundPeriodFrames : kDevicePeriodFrames),
+      driver);
+}
+
+int StartPeriodFramesFor(int rate, const char* driver) {
+  if (!Is(driver, "pulseaudio") && !Is(driver, "pipewire")) return PeriodFramesFor(rate, driver);
+  return OnTheDriversGrid(PeriodFramesAt(rate, kShortPeriodFrames), driver);
 }
 
 }  // namespace sound_device

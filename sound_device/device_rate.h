@@ -24,4 +24,9 @@ int PeriodFramesAt(int rate, int framesAtBaseRate = kDevicePeriodFrames);
 // at or below PeriodFramesAt, so that a key never waits longer than elsewhere.
 int PeriodFramesFor(int rate, const char* driver);
 
+// The period the device opens at: on SDL's pulseaudio and pipewire drivers kShortPeriodFrames,
+// on the same grid as PeriodFramesFor, from which the device moves to PeriodFramesFor once its
+// callbacks come late (device_format.h); on every other driver PeriodFramesFor itself.
+int StartPeriodFramesFor(int rate, const char* driver);
+
 }  // namespace sound_device

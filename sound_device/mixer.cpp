@@ -14,6 +14,12 @@ std::int16_t Scaled(std::int16_t sample, float gain) {
   return static_cast<std::int16_t>(std::clamp(scaled, -32768L, 32767L));
 }
 
+std::int64_t NowMicroseconds() {
+  static const Uint64 perSecond = SDL_GetPerformanceFrequency();
+  const Uint64 now = SDL_GetPerformanceCounter();
+  return static_cast<std::int64_t>(now / perSecond * 1'000'000 + now % perSecond * 1'000'000 / perSecond);
+}
+
 }  // namespace
 
 Mixer::Mixer(int rate, Uint32 cueEndedEvent)
@@ -26,6 +32,7 @@ Mixer::~Mixer() {
 void Mixer::Fill(std::int16_t* out, std::size_t samples) {
   lastCallbackAt_ = SDL_GetTicks64();
   if (callbacks_ < 2) ++callbacks_;
+  late_.Called(NowMicroseconds());
   std::memset(out, 0, samples * sizeof *out);
   Voice* voice = current_;
   if (voice == nullptr || !voice->playing) return;
@@ -56,6 +63,11 @@ void Mixer::Fill(std::int16_t* out, std::size_t samples) {
     if (diagnostics_ != nullptr) diagnostics_->CueEndPosted();
     if (cueEndedSignal_ != nullptr) SDL_SemPost(cueEndedSignal_);
   }
+}
+
+void Mixer::NewStream(int periodFrames) {
+  callbacks_ = 0;
+  late_.Restart(static_cast<std::int64_t>(periodFrames) * 1'000'000 / rate_);
 }
 
 void Mixer::Start(Voice& voice) {

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "sound_device/diagnostics.h"
+#include "sound_device/late_callbacks.h"
 
 namespace sound_device {
 
@@ -44,6 +45,11 @@ class Mixer {
   // Whether the device has called back twice since it opened. A fresh stream may take its first
   // period at once and its second only after the sound server has settled.
   bool DeviceSettled() const { return callbacks_ >= 2; }
+  // The device's callbacks since it opened, for whether they came late.
+  const LateCallbacks& Late() const { return late_; }
+  // The device was opened anew at that period (frames at the mixer's rate), its callback not yet
+  // running: it settles and is watched for late callbacks from its start.
+  void NewStream(int periodFrames);
 
   // Posted by the callback as a cue's last sample goes out, next to the event: a thread blocked
   // on it wakes at once, where the event's wake-up may first travel through the window system.
@@ -64,6 +70,7 @@ class Mixer {
   Uint64 lastCallbackAt_ = 0;  // SDL_GetTicks64() at the latest callback
   Uint64 startedAt_ = 0;       // SDL_GetTicks64() as the current cue started
   int callbacks_ = 0;          // counted up to two
+  LateCallbacks late_;
 };
 
 }  // namespace sound_device

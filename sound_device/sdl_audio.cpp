@@ -1,8 +1,11 @@
 // SDL's audio subsystem behind the sound root, device and cue buffer of the platform layer.
 #include "sound_device/sdl_audio.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/refuse.h"
@@ -11,6 +14,7 @@
 #include "sound_device/device_format.h"
 #include "sound_device/device_rate.h"
 #include "sound_device/mixer.h"
+#include "sound_device/period_seam.h"
 
 namespace sound_device {
 
@@ -35,21 +39,54 @@ class DeviceLock {
   SDL_AudioDeviceID device_;
 };
 
+bool shortOnEveryDriver = false;
+
+// One opened SDL output device, closed with the object.
+class DeviceHandle {
+ public:
+  DeviceHandle() = default;
+  explicit DeviceHandle(SDL_AudioDeviceID id) : id_(id) {}
+  ~DeviceHandle() { Close(); }
+  DeviceHandle(DeviceHandle&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+  DeviceHandle& operator=(DeviceHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+  }
+  SDL_AudioDeviceID Id() const { return id_; }
+
+ private:
+  void Close() {
+    if (id_ != 0) SDL_CloseAudioDevice(id_);  // waits for a running callback
+    id_ = 0;
+  }
+  SDL_AudioDeviceID id_ = 0;
+};
+
+// What the device's buffers reach it through: the mixer its callback fills from, and SDL's id
+// of the stream that plays it, which a move to the longer period changes.
+struct Stream {
+  Stream(int rate, Uint32 cueEndedEvent) : mixer(rate, cueEndedEvent) {}
+  Mixer mixer;
+  SDL_AudioDeviceID device = 0;
+};
+
 // A buffer may outlive its device (the device closes first when the game ends): it holds the
-// mixer only weakly, and once the device has closed it is silent and stopped.
+// stream only weakly, and once the device has closed it is silent and stopped.
 class SdlSoundBuffer final : public SoundBuffer {
  public:
-  SdlSoundBuffer(std::weak_ptr<Mixer> mixer, SDL_AudioDeviceID device, BufferDesc desc,
-                 std::shared_ptr<const CueSamples> samples)
-      : mixer_(std::move(mixer)), device_(device), desc_(desc), samples_(std::move(samples)) {
+  SdlSoundBuffer(std::weak_ptr<Stream> stream, BufferDesc desc, std::shared_ptr<const CueSamples> samples)
+      : stream_(std::move(stream)), desc_(desc), samples_(std::move(samples)) {
     voice_.samples = samples_->samples;
     voice_.channels = samples_->channels;
   }
   ~SdlSoundBuffer() override {
-    const auto mixer = mixer_.lock();
-    if (!mixer) return;  // the device has closed, and the voice with it
-    DeviceLock lock(device_);
-    mixer->Detach(voice_);
+    const auto stream = stream_.lock();
+    if (!stream) return;  // the device has closed, and the voice with it
+    DeviceLock lock(stream->device);
+    stream->mixer.Detach(voice_);
   }
   SdlSoundBuffer(const SdlSoundBuffer&) = delete;
   SdlSoundBuffer& operator=(const SdlSoundBuffer&) = delete;
@@ -72,27 +109,28 @@ class SdlSoundBuffer final : public SoundBuffer {
   }
 
   bool Play(std::string& why) override {
-    const auto mixer = mixer_.lock();
-    if (!mixer || SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING)
+    const auto stream = stream_.lock();
+    if (!stream || SDL_GetAudioDeviceStatus(stream->device) != SDL_AUDIO_PLAYING)
       return core::Refuse("the sound device is not running", why);
-    DeviceLock lock(device_);
-    mixer->Start(voice_);
+    DeviceLock lock(stream->device);
+    stream->mixer.Start(voice_);
     return true;
   }
 
   bool GetStatus(std::int32_t& status, std::string&) override {
     status = kStatusStopped;
-    if (mixer_.expired()) return true;
-    DeviceLock lock(device_);
+    const auto stream = stream_.lock();
+    if (!stream) return true;
+    DeviceLock lock(stream->device);
     if (voice_.playing) status = kStatusPlaying;
     return true;
   }
 
   bool Stop(std::string&) override {
-    const auto mixer = mixer_.lock();
-    if (!mixer) return true;  // the device has closed: nothing sounds
-    DeviceLock lock(device_);
-    mixer->Detach(voice_);
+    const auto stream = stream_.lock();
+    if (!stream) return true;  // the device has closed: nothing sounds
+    DeviceLock lock(stream->device);
+    stream->mixer.Detach(voice_);
     return true;
   }
 
@@ -101,14 +139,14 @@ class SdlSoundBuffer final : public SoundBuffer {
   void ApplyGains() {
     const float left = GainOf(volume_ - (pan_ > 0 ? pan_ : 0));
     const float right = GainOf(volume_ + (pan_ < 0 ? pan_ : 0));
+    const auto stream = stream_.lock();
     std::optional<DeviceLock> lock;
-    if (!mixer_.expired()) lock.emplace(device_);
+    if (stream) lock.emplace(stream->device);
     voice_.gainLeft = left;
     voice_.gainRight = right;
   }
 
-  std::weak_ptr<Mixer> mixer_;
-  SDL_AudioDeviceID device_;
+  std::weak_ptr<Stream> stream_;
   BufferDesc desc_;
   std::shared_ptr<const CueSamples> samples_;  // shared with the device's cache, which may drop them
   std::int32_t volume_ = 0;
@@ -121,26 +159,124 @@ void SDLCALL FillStream(void* userdata, Uint8* stream, int len) {
                                       static_cast<std::size_t>(len) / sizeof(std::int16_t));
 }
 
+// A cue that ran out just now is still in the system's output buffer: under Windows' shared
+// drivers that is up to about a tenth of a second, which closing the device would throw away, so
+// a farewell would lose its end.
+constexpr std::int64_t kOutputBufferMs = 150;
+
+// Where the measurements ask for it (HOLLENBY_PERIOD_LOG names a file), what the device's period
+// did, a line each: opened, more late callbacks seen in a wait for a key, moved, closed.
+class PeriodLog {
+ public:
+  PeriodLog() {
+    const char* path = std::getenv("HOLLENBY_PERIOD_LOG");
+    if (path != nullptr && *path != '\0') file_ = std::fopen(path, "a");
+  }
+  ~PeriodLog() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  PeriodLog(const PeriodLog&) = delete;
+  PeriodLog& operator=(const PeriodLog&) = delete;
+
+  void Line(const char* what, int frames, int lateCallbacks) {
+    if (file_ == nullptr) return;
+    std::fprintf(file_, "%s at %d frames, %llu ms after opening, %d late callbacks\n", what, frames,
+                 static_cast<unsigned long long>(SDL_GetTicks64() - openedAt_), lateCallbacks);
+    std::fflush(file_);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  Uint64 openedAt_ = SDL_GetTicks64();
+};
+
+// The device as SDL opens it, paused, at that period, its callback filling from mixer; 0 with
+// SDL's error when it cannot be opened.
+SDL_AudioDeviceID OpenPaused(const char* name, const SDL_AudioSpec& format, int frames, Mixer& mixer,
+                             int allowedChanges, SDL_AudioSpec& have) {
+  SDL_AudioSpec want = format;
+  want.samples = static_cast<Uint16>(frames);
+  want.callback = FillStream;
+  want.userdata = &mixer;
+  return SDL_OpenAudioDevice(name, 0, &want, &have, allowedChanges);
+}
+
 class SdlSoundDevice final : public SoundDevice, public OpenSound {
  public:
   // Owns the device and the mixer its callback fills from, and registers with the platform.
-  SdlSoundDevice(SoundRegistry& registry, SDL_AudioDeviceID device, const SDL_AudioSpec& spec,
-                 std::shared_ptr<Mixer> mixer)
-      : registry_(registry), device_(device), spec_(spec), mixer_(std::move(mixer)), cues_(spec) {
+  // longFrames: the period it moves to once its callbacks come late; its own period if none.
+  SdlSoundDevice(SoundRegistry& registry, const char* name, DeviceHandle device, const SDL_AudioSpec& spec,
+                 std::shared_ptr<Stream> stream, int longFrames)
+      : registry_(registry),
+        name_(name != nullptr ? std::optional<std::string>(name) : std::nullopt),
+        spec_(spec),
+        longFrames_(longFrames),
+        stream_(std::move(stream)),
+        device_(std::move(device)),
+        cues_(spec) {
+    stream_->device = device_.Id();
+    StartWatching();
+    log_.Line("opened", spec_.samples, 0);
     registry_.SoundOpened(*this);
   }
   ~SdlSoundDevice() override {
     LetLastCueOut();
-    SDL_CloseAudioDevice(device_);  // waits for a running callback, so the mixer can go after
+    int late = 0;
+    {
+      DeviceLock lock(device_.Id());
+      late = stream_->mixer.Late().LateCount();
+    }
+    device_ = DeviceHandle();  // waits for a running callback, so the mixer can go after
+    log_.Line("closed", spec_.samples, late);
     registry_.SoundClosed(*this);
   }
   SdlSoundDevice(const SdlSoundDevice&) = delete;
   SdlSoundDevice& operator=(const SdlSoundDevice&) = delete;
 
-  std::uint32_t DeviceId() const override { return device_; }
+  std::uint32_t DeviceId() const override { return device_.Id(); }
   int PeriodMilliseconds() const override { return (spec_.samples * 1000 + spec_.freq - 1) / spec_.freq; }
-  Mixer& DeviceMixer() override { return *mixer_; }
+  Mixer& DeviceMixer() override { return stream_->mixer; }
   int Rate() const { return spec_.freq; }
+  void Run() { SDL_PauseAudioDevice(device_.Id(), 0); }
+
+  // The new device is opened before the old one closes, so that where it cannot be the game
+  // goes on as it was; the mixer and its voices stay, and every buffer follows the new id.
+  int MoveBetweenCues() override {
+    if (spec_.samples >= longFrames_ || stayShort_) return -1;
+    std::int64_t since = -1;
+    int late = 0;
+    bool tripped = false;
+    {
+      DeviceLock lock(device_.Id());
+      const Mixer& mixer = stream_->mixer;
+      if (mixer.MillisecondsLeft() >= 0) return -1;
+      since = mixer.MillisecondsSinceCueRanOut();
+      late = mixer.Late().LateCount();
+      tripped = mixer.Late().Tripped();
+    }
+    if (late != lateLogged_) log_.Line("late so far", spec_.samples, late);
+    lateLogged_ = late;
+    if (!tripped) return -1;
+    if (since >= 0 && since < kOutputBufferMs) return static_cast<int>(kOutputBufferMs - since);
+    SDL_AudioSpec have{};
+    DeviceHandle moved(
+        OpenPaused(name_ ? name_->c_str() : nullptr, spec_, longFrames_, stream_->mixer, 0, have));
+    if (moved.Id() == 0) {
+      std::fprintf(stderr, "The sound device stays at its period of %d frames: SDL_OpenAudioDevice: %s\n",
+                   spec_.samples, SDL_GetError());
+      std::fflush(stderr);
+      stayShort_ = true;
+      return -1;
+    }
+    const int from = spec_.samples;
+    device_ = std::move(moved);  // the old device closes, its callback over
+    stream_->device = device_.Id();
+    spec_.samples = have.samples;
+    StartWatching();
+    Run();
+    log_.Line("moved", from, late);
+    return -1;
+  }
 
   bool SetCooperativeLevel(WindowId window, std::int32_t level, std::string& why) override {
     // SDL shares the device with every other program; only the arguments can be wrong.
@@ -159,28 +295,36 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
                                                     std::string& why) override {
     auto samples = cues_.Load(fileName, why);
     if (!samples) return nullptr;
-    return std::make_unique<SdlSoundBuffer>(mixer_, device_, desc, std::move(samples));
+    return std::make_unique<SdlSoundBuffer>(stream_, desc, std::move(samples));
   }
 
  private:
-  // A cue that ran out just now is still in the system's output buffer: under Windows' shared
-  // drivers that is up to about a tenth of a second, which closing the device would throw away,
-  // so a farewell would lose its end. A stopped cue is closed on at once.
+  // The device is still paused: its callbacks are counted afresh from its first.
+  void StartWatching() {
+    DeviceLock lock(device_.Id());
+    stream_->mixer.NewStream(spec_.samples);
+  }
+
+  // A stopped cue is closed on at once; one that ran out is let out (kOutputBufferMs).
   void LetLastCueOut() {
-    constexpr std::int64_t kOutputBufferMs = 150;
     std::int64_t since = -1;
     {
-      DeviceLock lock(device_);
-      since = mixer_->MillisecondsSinceCueRanOut();
+      DeviceLock lock(device_.Id());
+      since = stream_->mixer.MillisecondsSinceCueRanOut();
     }
     if (since >= 0 && since < kOutputBufferMs) SDL_Delay(static_cast<Uint32>(kOutputBufferMs - since));
   }
 
   SoundRegistry& registry_;
-  SDL_AudioDeviceID device_;
+  std::optional<std::string> name_;  // the output device asked for; none: the default one
   SDL_AudioSpec spec_;
-  std::shared_ptr<Mixer> mixer_;  // the only owner; buffers hold it weakly
-  CueCache cues_;                 // every cue converted to spec_ once
+  int longFrames_;
+  bool stayShort_ = false;  // a move failed: the device keeps its period
+  int lateLogged_ = 0;
+  PeriodLog log_;
+  std::shared_ptr<Stream> stream_;  // the only owner; buffers hold it weakly
+  DeviceHandle device_;             // closes before the stream goes
+  CueCache cues_;                   // every cue converted to spec_ once
 };
 
 class SdlSoundRoot final : public SoundRoot {
@@ -202,36 +346,37 @@ class SdlSoundRoot final : public SoundRoot {
       sound = Open(name, obtained, 0, why);
     }
     if (!sound) return nullptr;
-    SDL_PauseAudioDevice(sound->DeviceId(), 0);
+    sound->Run();
     return sound;
   }
 
  private:
-  // The device at the given rate and its period there (PeriodFramesFor); SDL
+  // The device at the given rate and its starting period (StartPeriodFramesFor), running; SDL
   // converts only what the flags do not let it change, and cues are converted once, at load, to
   // the format it reports.
   std::unique_ptr<SdlSoundDevice> Open(const char* name, int rate, int allowedChanges, std::string& why) {
-    auto mixer = std::make_shared<Mixer>(rate, registry_.CueEndedEvent());
-    mixer->SetDiagnostics(registry_.DiagnosticsOrNull());
-    SDL_AudioSpec want = DeviceFormat(rate);
-    want.samples = static_cast<Uint16>(PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()));
-    want.callback = FillStream;
-    want.userdata = mixer.get();
+    auto stream = std::make_shared<Stream>(rate, registry_.CueEndedEvent());
+    stream->mixer.SetDiagnostics(registry_.DiagnosticsOrNull());
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const int frames =
+        shortOnEveryDriver ? PeriodFramesAt(rate, kShortPeriodFrames) : StartPeriodFramesFor(rate, driver);
     SDL_AudioSpec have{};
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, 0, &want, &have, allowedChanges);
-    if (device == 0) {
-      const char* driver = SDL_GetCurrentAudioDriver();
+    DeviceHandle device(OpenPaused(name, DeviceFormat(rate), frames, stream->mixer, allowedChanges, have));
+    if (device.Id() == 0) {
       why = std::string("SDL's ") + (driver != nullptr ? driver : "unknown") +
             " audio driver: SDL_OpenAudioDevice: " + SDL_GetError();
       return nullptr;
     }
-    return std::make_unique<SdlSoundDevice>(registry_, device, have, std::move(mixer));
+    return std::make_unique<SdlSoundDevice>(registry_, name, std::move(device), have, std::move(stream),
+                                            PeriodFramesFor(have.freq, driver));
   }
 
   SoundRegistry& registry_;
 };
 
 }  // namespace
+
+void StartShortOnEveryDriverForTests(bool on) { shortOnEveryDriver = on; }
 
 std::unique_ptr<SoundRoot> CreateSdlSoundRoot(SoundRegistry& registry, std::string& why) {
   if (!StartAudioDriver(why)) return nullptr;

@@ -18,6 +18,11 @@ class OpenSound {
   virtual std::uint32_t DeviceId() const = 0;
   virtual int PeriodMilliseconds() const = 0;  // rounded up
   virtual Mixer& DeviceMixer() = 0;
+  // For the event loop while nothing sounds and the game waits for a key, never within a chain
+  // of cues: moves the device to its longer period if its callbacks have come late. The id may
+  // change. Returns in how many milliseconds to call again, a cue's end being still on its way
+  // out, or -1 when not before the next cue.
+  virtual int MoveBetweenCues() = 0;
 
  protected:
   ~OpenSound() = default;

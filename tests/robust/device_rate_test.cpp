@@ -53,6 +53,25 @@ TEST(DeviceRate, ThePeriodFollowsTheDriver) {
   }
 }
 
+// The device starts at the short period on the Linux sound servers' drivers, on the same grid,
+// and moves to the one above from there; every other driver starts where it stays.
+TEST(DeviceRate, TheStartingPeriodIsShortOnTheLinuxServersOnly) {
+  struct Case {
+    int rate;
+    const char* driver;
+    int frames;
+  } const cases[] = {{48000, "pulseaudio", 418},   {22050, "pulseaudio", 192}, {48000, "pipewire", 256},
+                     {44100, "pipewire", 256},     {96000, "pipewire", 512},   {22050, "pipewire", 128},
+                     {48000, "directsound", 1115}, {22050, "wasapi", 384},     {22050, "alsa", 384},
+                     {22050, "disk", 384},         {22050, "dummy", 384},      {22050, nullptr, 384}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " " + (c.driver ? c.driver : "(none)"));
+    EXPECT_EQ(sound_device::StartPeriodFramesFor(c.rate, c.driver), c.frames);
+    EXPECT_LE(sound_device::StartPeriodFramesFor(c.rate, c.driver),
+              sound_device::PeriodFramesFor(c.rate, c.driver));
+  }
+}
+
 TEST(DeviceRate, ThePlayersRateWinsWhenItIsOne) {
   fixtures::TempDir dir;
   fixtures::UseHeadlessSdl(dir / "out.raw", 0);
