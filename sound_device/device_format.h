@@ -34,6 +34,21 @@ inline constexpr int kDirectSoundPeriodFrames = 512;  // at kBaseRate, as kDevic
 
 static_assert(kDirectSoundPeriodFrames > kDevicePeriodFrames,
               "DirectSound's ring replays stale pieces at a period as short as the other drivers'");
+
+// Under Wine a fresh stream's clock runs from the moment the device opens, but PulseAudio may
+// take a few hundred milliseconds more to start playing it, and Wine's PulseAudio driver keeps
+// only the last 80 ms of what it was handed meanwhile: through DirectSound and WASAPI alike the
+// callbacks run on time and the rest is dropped unheard. The welcome starts as the device opens,
+// so it lost its start, and a start-up of short cues was lost whole. A fresh device plays this
+// much silence first (Mixer): 200 ms was enough through DirectSound, not always through WASAPI
+// (BENCHMARKS.md, Windows). SDL's Linux drivers wait for the server to take a new stream
+// instead, so nothing is lost there.
+#ifdef _WIN32
+inline constexpr int kFreshDeviceSilenceMs = 400;
+#else
+inline constexpr int kFreshDeviceSilenceMs = 0;
+#endif
+
 // SDL_AudioSpec counts a period in 16 bits, at whatever rate the device opens.
 static_assert(static_cast<long long>(kDirectSoundPeriodFrames) * kHighestDeviceRate / kBaseRate <= 0xFFFF &&
                   static_cast<long long>(kDevicePeriodFrames) * kHighestDeviceRate / kBaseRate <= 0xFFFF,

@@ -14,10 +14,17 @@ std::int16_t Scaled(std::int16_t sample, float gain) {
   return static_cast<std::int16_t>(std::clamp(scaled, -32768L, 32767L));
 }
 
+std::size_t StereoSamplesIn(int ms, int rate) {
+  return static_cast<std::size_t>(std::max(ms, 0)) * static_cast<std::size_t>(rate) / 1000 * 2;
+}
+
 }  // namespace
 
-Mixer::Mixer(int rate, Uint32 cueEndedEvent)
-    : rate_(rate), cueEndedEvent_(cueEndedEvent), cueEndedSignal_(SDL_CreateSemaphore(0)) {}
+Mixer::Mixer(int rate, Uint32 cueEndedEvent, int silenceMs)
+    : rate_(rate),
+      cueEndedEvent_(cueEndedEvent),
+      cueEndedSignal_(SDL_CreateSemaphore(0)),
+      silenceLeft_(StereoSamplesIn(silenceMs, rate)) {}
 
 Mixer::~Mixer() {
   if (cueEndedSignal_ != nullptr) SDL_DestroySemaphore(cueEndedSignal_);
@@ -27,6 +34,10 @@ void Mixer::Fill(std::int16_t* out, std::size_t samples) {
   lastCallbackAt_ = SDL_GetTicks64();
   if (callbacks_ < 2) ++callbacks_;
   std::memset(out, 0, samples * sizeof *out);
+  if (silenceLeft_ > 0) {  // in whole periods: the voice's samples stay where they are
+    silenceLeft_ -= std::min(silenceLeft_, samples);
+    return;
+  }
   Voice* voice = current_;
   if (voice == nullptr || !voice->playing) return;
 
@@ -73,7 +84,8 @@ void Mixer::Detach(const Voice& voice) {
 
 int Mixer::MillisecondsLeft() const {
   if (current_ == nullptr) return -1;
-  const std::size_t framesLeft = (current_->samples.size() - current_->position) / 2;  // stereo
+  const std::size_t framesLeft =
+      (current_->samples.size() - current_->position + silenceLeft_) / 2;  // stereo
   return static_cast<int>(framesLeft * 1000 / static_cast<std::size_t>(rate_));
 }
 

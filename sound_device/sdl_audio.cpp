@@ -210,7 +210,7 @@ class SdlSoundRoot final : public SoundRoot {
   // converts only what the flags do not let it change, and cues are converted once, at load, to
   // the format it reports.
   std::unique_ptr<SdlSoundDevice> Open(const char* name, int rate, int allowedChanges, std::string& why) {
-    auto mixer = std::make_shared<Mixer>(rate, registry_.CueEndedEvent());
+    auto mixer = std::make_shared<Mixer>(rate, registry_.CueEndedEvent(), kFreshDeviceSilenceMs);
     mixer->SetDiagnostics(registry_.DiagnosticsOrNull());
     SDL_AudioSpec want = DeviceFormat(rate);
     want.samples = static_cast<Uint16>(PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()));
