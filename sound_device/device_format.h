@@ -22,7 +22,11 @@ inline constexpr int kHighestDeviceRate = 192000;
 // the shortest period at which bench/dropouts.py counted no dropouts on an idle machine and few
 // with four cores busy; a longer one dropped out hardly less, for more latency (BENCHMARKS.md,
 // "Dropouts, and the period they set").
-// On Windows, SDL's WASAPI driver takes the device's own period whatever is asked. DirectSound
+// On Windows, SDL's WASAPI driver hands the device the device's own period (10 ms under Wine)
+// whatever is asked, but calls the game back at the period asked, through a buffer of its own
+// in between: a period asked beyond the device's adds to the wait. Under Wine a plain SDL
+// program's median key to onset was 2.4 and 2.9 ms longer at 557 frames at 48 kHz (this
+// period) than at 418 in two runs, and 7.1 and 12.5 ms longer at 1115 (BENCHMARKS.md). DirectSound
 // plays a ring of 8 periods and replays stale pieces of it when the game falls behind: under
 // Wine, a longer period there dropped out less often and repeated fewer pieces.
 #ifdef _WIN32
@@ -36,13 +40,13 @@ static_assert(kDirectSoundPeriodFrames > kDevicePeriodFrames,
               "DirectSound's ring replays stale pieces at a period as short as the other drivers'");
 
 // Under Wine a fresh stream's clock runs from the moment the device opens, but PulseAudio may
-// take a few hundred milliseconds more to start playing it, and Wine's PulseAudio driver keeps
+// start to play it only later (13 to 246 ms in traced runs), and Wine's PulseAudio driver keeps
 // only the last 80 ms of what it was handed meanwhile: through DirectSound and WASAPI alike the
 // callbacks run on time and the rest is dropped unheard. The welcome starts as the device opens,
-// so it lost its start, and a start-up of short cues was lost whole. A fresh device plays this
-// much silence first (Mixer): 200 ms was enough through DirectSound, not always through WASAPI
-// (BENCHMARKS.md, Windows). SDL's Linux drivers wait for the server to take a new stream
-// instead, so nothing is lost there.
+// so its start could be lost, and on a sink slow to wake a start-up of short cues was. A fresh
+// device plays this much silence first (Mixer): there, 200 ms was enough through DirectSound,
+// not always through WASAPI (BENCHMARKS.md, Windows). SDL's Linux drivers wait for the server
+// to take a new stream instead, so nothing is lost there.
 #ifdef _WIN32
 inline constexpr int kFreshDeviceSilenceMs = 400;
 #else
