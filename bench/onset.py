@@ -70,6 +70,10 @@ def silent_for(rec, seconds, threshold=THRESHOLD):
 def record(build, command, gap_ms, ready, presses=PRESSES, steps='UD', cwd=None):
     """Runs the player, presses the keys; returns the recording and when each key was sent."""
     rec = ParecRecorder(RATE)
+    # parec's first data may come a second or two after it starts (1.0 to 1.9 s on the benchmarks'
+    # null sink), and what the sink played before never reaches it: a player that starts at once
+    # could play its start-up of short cues unheard.
+    wait_until(rec.calibrated, 10, 'the recording to start', give_up=rec.ended, poll=POLL)
     # A session of its own, so that players it spawned and that hang on are ended with it.
     player = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                               cwd=cwd, start_new_session=True)

@@ -24,7 +24,9 @@ inline constexpr int kHighestDeviceRate = 192000;
 // come late (late_callbacks.h): no single period was both quick and free of gaps with four cores
 // busy (BENCHMARKS.md, "The adaptive period", and "Dropouts, and the period they set" for how
 // kDevicePeriodFrames was found).
-// On Windows, SDL's WASAPI driver takes the device's own period whatever is asked. DirectSound
+// On Windows, SDL's WASAPI driver hands the device the device's own period (10 ms under Wine)
+// whatever is asked, but calls the game back at the period asked, through a buffer of its own
+// in between: a period asked beyond the device's adds to the wait (BENCHMARKS.md, Windows). DirectSound
 // plays a ring of 8 periods and replays stale pieces of it when the game falls behind: under
 // Wine, a longer period there dropped out less often and repeated fewer pieces. Both keep one
 // period.
@@ -40,6 +42,21 @@ static_assert(kShortPeriodFrames < kDevicePeriodFrames,
               "the device moves from the short period to the long one");
 static_assert(kDirectSoundPeriodFrames > kDevicePeriodFrames,
               "DirectSound's ring replays stale pieces at a period as short as the other drivers'");
+
+// Under Wine a fresh stream's clock runs from the moment the device opens, but PulseAudio may
+// start to play it only later (13 to 246 ms in traced runs), and Wine's PulseAudio driver keeps
+// only the last 80 ms of what it was handed meanwhile: through DirectSound and WASAPI alike the
+// callbacks run on time and the rest is dropped unheard. The welcome starts as the device opens,
+// so its start could be lost, and on a sink slow to wake a start-up of short cues was. A fresh
+// device plays this much silence first (Mixer): there, 200 ms was enough through DirectSound,
+// not always through WASAPI (BENCHMARKS.md, Windows). SDL's Linux drivers wait for the server
+// to take a new stream instead, so nothing is lost there.
+#ifdef _WIN32
+inline constexpr int kFreshDeviceSilenceMs = 400;
+#else
+inline constexpr int kFreshDeviceSilenceMs = 0;
+#endif
+
 // SDL_AudioSpec counts a period in 16 bits, at whatever rate the device opens.
 static_assert(static_cast<long long>(kDirectSoundPeriodFrames) * kHighestDeviceRate / kBaseRate <= 0xFFFF &&
                   static_cast<long long>(kDevicePeriodFrames) * kHighestDeviceRate / kBaseRate <= 0xFFFF,

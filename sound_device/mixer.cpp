@@ -20,10 +20,17 @@ std::int64_t NowMicroseconds() {
   return static_cast<std::int64_t>(now / perSecond * 1'000'000 + now % perSecond * 1'000'000 / perSecond);
 }
 
+std::size_t StereoSamplesIn(int ms, int rate) {
+  return static_cast<std::size_t>(std::max(ms, 0)) * static_cast<std::size_t>(rate) / 1000 * 2;
+}
+
 }  // namespace
 
-Mixer::Mixer(int rate, Uint32 cueEndedEvent)
-    : rate_(rate), cueEndedEvent_(cueEndedEvent), cueEndedSignal_(SDL_CreateSemaphore(0)) {}
+Mixer::Mixer(int rate, Uint32 cueEndedEvent, int silenceMs)
+    : rate_(rate),
+      cueEndedEvent_(cueEndedEvent),
+      cueEndedSignal_(SDL_CreateSemaphore(0)),
+      silenceLeft_(StereoSamplesIn(silenceMs, rate)) {}
 
 Mixer::~Mixer() {
   if (cueEndedSignal_ != nullptr) SDL_DestroySemaphore(cueEndedSignal_);
@@ -34,6 +41,10 @@ void Mixer::Fill(std::int16_t* out, std::size_t samples) {
   if (callbacks_ < 2) ++callbacks_;
   late_.Called(NowMicroseconds());
   std::memset(out, 0, samples * sizeof *out);
+  if (silenceLeft_ > 0) {  // in whole periods: the voice's samples stay where they are
+    silenceLeft_ -= std::min(silenceLeft_, samples);
+    return;
+  }
   Voice* voice = current_;
   if (voice == nullptr || !voice->playing) return;
 
@@ -89,7 +100,8 @@ void Mixer::Detach(const Voice& voice) {
 
 int Mixer::MillisecondsLeft() const {
   if (current_ == nullptr) return -1;
-  const std::size_t framesLeft = (current_->samples.size() - current_->position) / current_->channels;
+  const std::size_t framesLeft = (current_->samples.size() - current_->position) / current_->channels +
+                                 silenceLeft_ / 2;  // the silence is in stereo samples
   return static_cast<int>(framesLeft * 1000 / static_cast<std::size_t>(rate_));
 }
 

@@ -24,7 +24,9 @@ struct Voice {
 
 class Mixer {
  public:
-  Mixer(int rate, Uint32 cueEndedEvent);
+  // silenceMs: how long the fresh device plays silence before any cue sounds; a cue started
+  // meanwhile waits at its first sample (kFreshDeviceSilenceMs).
+  Mixer(int rate, Uint32 cueEndedEvent, int silenceMs = 0);
   ~Mixer();
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
@@ -35,7 +37,8 @@ class Mixer {
   // The rest are called on the main thread with the device locked.
   void Start(Voice& voice);
   void Detach(const Voice& voice);
-  // How long the current voice still sounds, or -1 when none does.
+  // How long the current voice still sounds, the fresh device's silence before it included, or -1
+  // when none does.
   int MillisecondsLeft() const;
   // How long ago the last cue ran out on its own, or -1 when it was stopped or still sounds.
   std::int64_t MillisecondsSinceCueRanOut() const;
@@ -71,6 +74,7 @@ class Mixer {
   Uint64 startedAt_ = 0;       // SDL_GetTicks64() as the current cue started
   int callbacks_ = 0;          // counted up to two
   LateCallbacks late_;
+  std::size_t silenceLeft_;  // samples of the fresh device's silence still to go out
 };
 
 }  // namespace sound_device

@@ -68,7 +68,7 @@ class DeviceHandle {
 // What the device's buffers reach it through: the mixer its callback fills from, and SDL's id
 // of the stream that plays it, which a move to the longer period changes.
 struct Stream {
-  Stream(int rate, Uint32 cueEndedEvent) : mixer(rate, cueEndedEvent) {}
+  Stream(int rate, Uint32 cueEndedEvent, int silenceMs) : mixer(rate, cueEndedEvent, silenceMs) {}
   Mixer mixer;
   SDL_AudioDeviceID device = 0;
 };
@@ -355,7 +355,7 @@ class SdlSoundRoot final : public SoundRoot {
   // converts only what the flags do not let it change, and cues are converted once, at load, to
   // the format it reports.
   std::unique_ptr<SdlSoundDevice> Open(const char* name, int rate, int allowedChanges, std::string& why) {
-    auto stream = std::make_shared<Stream>(rate, registry_.CueEndedEvent());
+    auto stream = std::make_shared<Stream>(rate, registry_.CueEndedEvent(), kFreshDeviceSilenceMs);
     stream->mixer.SetDiagnostics(registry_.DiagnosticsOrNull());
     const char* driver = SDL_GetCurrentAudioDriver();
     const int frames =

@@ -146,6 +146,52 @@ TEST(Mixer, CountsWhatIsLeftOfAMonoVoiceInFrames) {
   EXPECT_EQ(mixer.MillisecondsLeft(), 30);
 }
 
+// A fresh device's silence: 1 ms at 4,000 Hz is 4 frames, two periods of 2 frames here.
+TEST(Mixer, AFreshDevicesSilenceGoesOutFirstAndACueStartedMeanwhileWaitsAtItsStart) {
+  const auto samples = Stereo({100, -200, 300});
+  const std::vector<std::int16_t> silence = Stereo({0, 0});
+  struct Case {
+    const char* what;
+    int periodsBeforeTheCue;
+    std::vector<std::vector<std::int16_t>> periods;  // from the cue's start on
+  };
+  const Case cases[] = {
+      {"started with the device", 0, {silence, silence, Stereo({100, -200}), Stereo({300, 0})}},
+      {"started within the silence", 1, {silence, Stereo({100, -200}), Stereo({300, 0})}},
+      {"started after it", 2, {Stereo({100, -200}), Stereo({300, 0})}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sound_device::Mixer mixer(4000, 0, 1);
+    std::vector<std::int16_t> out(4);
+    for (int i = 0; i < c.periodsBeforeTheCue; ++i) {
+      mixer.Fill(out.data(), out.size());
+      EXPECT_EQ(out, silence);
+    }
+    sound_device::Voice voice;
+    voice.samples = samples;
+    mixer.Start(voice);
+    for (std::size_t i = 0; i < c.periods.size(); ++i) {
+      EXPECT_TRUE(voice.playing) << "period " << i;
+      mixer.Fill(out.data(), out.size());
+      EXPECT_EQ(out, c.periods[i]) << "period " << i;
+    }
+    EXPECT_FALSE(voice.playing);
+  }
+}
+
+TEST(Mixer, TheTimeLeftCountsTheFreshDevicesSilence) {
+  sound_device::Mixer mixer(1000, 0, 10);  // 10 frames of silence, a cue of 3
+  const auto samples = Stereo({1, 2, 3});
+  sound_device::Voice voice;
+  voice.samples = samples;
+  mixer.Start(voice);
+  EXPECT_EQ(mixer.MillisecondsLeft(), 13);
+  std::vector<std::int16_t> out(8);
+  mixer.Fill(out.data(), out.size());
+  EXPECT_EQ(mixer.MillisecondsLeft(), 9);
+}
+
 TEST(Mixer, AnEmptyVoiceNeverStarts) {
   sound_device::Mixer mixer(22050, 0);
   sound_device::Voice voice;
