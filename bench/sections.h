@@ -15,6 +15,9 @@ inline constexpr const char* kTenSecondCue = "tone_10.wav";
 
 inline constexpr int kSamples = 500;
 
+// The line the CPU sections print as their long tones begin, the start-up's cues heard.
+inline constexpr const char* kTonesFollow = "# the 10 s tones follow";
+
 int RunKeys(BenchApp& app);            // key to first sample, cut-off, the callback period
 int RunWaitEnd(BenchApp& app);         // end of a waited cue to PlayCue's return
 int RunHandler(BenchApp& app);         // time inside PlayCue for cues of three lengths
