@@ -71,14 +71,22 @@ if [ "${1:-}" = "--on" ]; then
       *) "$root/build/bench/hollenby_bench" "$s" ;;
     esac
   done | tee "$figures"
-  # Waiting against the bare device at the game's own period, on this server.
-  waited=$(awk -F'|' '/getrusage over 3 x 10 s cues \(waited/ {print $4+0}' "$figures")
-  bare=$(awk -F'|' "/the game's period\\): CPU/ {print \$4+0}" "$figures")
-  if [ -n "$waited" ] && [ -n "$bare" ]; then
-    awk -v w="$waited" -v b="$bare" 'BEGIN {
+  # Waiting against the bare device at the game's own period, on this server: opened as the game
+  # opens it (with the game's server buffer, where it asks for one), and as SDL alone opens it.
+  waited=$(awk -F'|' '/less the sampler, over 3 x 10 s cues \(waited/ {print $4+0}' "$figures")
+  windows=$(awk -F'|' '/50 ms windows \(waited/ {print $4+0}' "$figures")
+  as_game=$(awk -F'|' "/the game's period and its .* server buffer\\): CPU/ {print \$4+0}" "$figures")
+  as_sdl=$(awk -F'|' "/the game's period\\): CPU/ {print \$4+0}" "$figures")
+  [ -n "$as_game" ] || as_game=$as_sdl
+  ratio() {  # figure, its value, the bare device's, what the bare device is
+    [ -n "$2" ] && [ -n "$3" ] || return 0
+    awk -v w="$2" -v b="$3" -v f="$1" -v d="$4" 'BEGIN {
       r = w / b
-      printf "| Waiting (getrusage, 3 x 10 s) against the bare device at the game'"'"'s period | | x %.2f | | | | <= x 1.1 | %s |\n", r, (r <= 1.1 ? "met" : "**missed**") }'
-  fi
+      printf "| Waiting (%s) against the bare device at the game'"'"'s period, %s | | x %.2f | | | | <= x 1.1 | %s |\n", f, d, r, (r <= 1.1 ? "met" : "**missed**") }'
+  }
+  ratio "3 x 10 s, less the sampler" "$waited" "$as_game" "opened as the game opens it"
+  ratio "50 ms windows, median" "$windows" "$as_game" "opened as the game opens it"
+  [ "$as_game" = "$as_sdl" ] || ratio "3 x 10 s, less the sampler" "$waited" "$as_sdl" "SDL's own server buffer"
   echo
   # The game beside a plain SDL program at its own period, at 192 frames at 22,050 Hz (418 at the
   # servers' 48 kHz) and at 256, and beside the per-cue player: a table of its own.
