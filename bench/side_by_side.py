@@ -56,21 +56,12 @@ def tone_gaps(command, cwd, seconds):
     player = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                               start_new_session=True)
     try:
-        def over():
-            x = rec.samples()
-            loud = np.flatnonzero(np.abs(x.astype(np.int32)) >= dropouts.QUIET)
-            return loud.size and x.size - loud[-1] > onset.RATE // 2 and \
-                loud[-1] - loud[0] > seconds * onset.RATE * 0.9
-        wait_until(lambda: over() or player.poll() is not None, seconds + 60, 'the tone to end',
-                   poll=dropouts.POLL)
-        if player.poll() is not None:
-            raise RuntimeError(f'{command[0]} ended early: {player.stderr.read().decode(errors="replace")}')
+        dropouts.wait_for_tone(rec, player, seconds)
     finally:
         player.kill()
         player.wait()
         rec.stop()
-    found = dropouts.dropouts(rec.samples())
-    return found[0] if found else None
+    return dropouts.dropouts(rec.samples(), seconds)[0]
 
 
 def cell(ms):
