@@ -8,6 +8,7 @@ Markdown table.
 
 usage: side_by_side.py BUILD_DIR PATH [--plain FRAMES ...] [--keys N] [--tones N] [--seconds S]
                         [--game CMD --game-period FRAMES] [--plain-program CMD] [--no-spawn]
+                        [--game-variant NAME=VALUE ...]
   PATH        the way to the server, as with_sound_server.py names it (for the per-cue player)
   --plain     periods of the plain program, in frames at the server's rate (default 418 256)
   --game CMD, --plain-program CMD   the programs to start instead of the Linux game and plain
@@ -16,6 +17,8 @@ usage: side_by_side.py BUILD_DIR PATH [--plain FRAMES ...] [--keys N] [--tones N
               frames at the plain program's rate, which bench/hollenby_bench reads only for the
               Linux game
   --no-spawn  no row for paplay or pw-play per cue
+  --game-variant NAME=VALUE   one more row of the game with that set, beside its own row in the
+              same run (PULSE_LATENCY_MSEC= : the game asks for no server buffer of its own)
   SIDE_DEBUG=1 prints every latency on standard error
 """
 import argparse
@@ -78,6 +81,8 @@ def main():
                         help='set for the plain program only (e.g. PULSE_LATENCY_MSEC=10)')
     parser.add_argument('--game-env', default=[], action='append', metavar='NAME=VALUE',
                         help='set for the game only')
+    parser.add_argument('--game-variant', default=[], action='append', metavar='NAME=VALUE',
+                        help='one more row of the game, with this set (e.g. PULSE_LATENCY_MSEC= for none)')
     parser.add_argument('--game', help='the game to start (default: BUILD_DIR/hollenby)')
     parser.add_argument('--game-period', type=int,
                         help="the game's period in frames at the plain program's rate (with --game)")
@@ -104,15 +109,19 @@ def main():
                 *(dropouts.absolute_command(args.game) if args.game else [os.path.join(build, 'hollenby')])]
         shown = ''.join(f', {setting}' for setting in args.game_env)
         players = [(f'the game ({ours} frames{shown})', game, game, onset.game_ready)]
+        for setting in args.game_variant:
+            varied = ['env', setting, *game]
+            players.append((f'the game ({ours} frames{shown}, {setting})', varied, varied, onset.game_ready))
         env = ['env', *args.plain_env] if args.plain_env else []
         shown = ''.join(f', {setting}' for setting in args.plain_env)
         for frames in dict.fromkeys(([] if args.only_plain else [ours]) + args.plain):
             players.append((f'plain SDL, {frames} frames{shown}', [*env, *plain, str(frames), '2.wav'],
                             [*env, *plain, str(frames), '1.wav', 'welcome.wav'], onset.alt_ready))
+        games = 1 + len(args.game_variant)
         if args.only_game:
-            players = players[:1]
+            players = players[:games]
         elif args.only_plain:
-            players = players[1:]
+            players = players[games:]
         elif not args.no_spawn:
             players.append((f'{spawn} per cue', [os.path.join(build, 'bench', 'hollenby_alt'), 'spawn', spawn,
                                              '2.wav'], None, onset.alt_ready))

@@ -90,8 +90,12 @@ if [ "${1:-}" = "--on" ]; then
   echo
   # The game beside a plain SDL program at its own period, at 192 frames at 22,050 Hz (418 at the
   # servers' 48 kHz) and at 256, and beside the per-cue player: a table of its own.
+  # On SDL's pulseaudio driver the game also without its server buffer (an empty setting is the
+  # player's, and libpulse reads it as none).
   if [ -n "$side" ]; then
-    /usr/bin/python3 "$root/bench/side_by_side.py" "$root/build" "$path" --plain 418 256
+    variant=()
+    [ "$path" = pipewire ] || variant=(--game-variant PULSE_LATENCY_MSEC=)
+    /usr/bin/python3 "$root/bench/side_by_side.py" "$root/build" "$path" --plain 418 256 "${variant[@]}"
     echo
   fi
   # The same under Wine, for each of SDL's Windows drivers. The game's period in frames at the
