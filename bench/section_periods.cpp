@@ -93,7 +93,7 @@ bool MeasurePeriod(int rate, int frames, Uint32 measureMs, bool games, const cha
 
 }  // namespace
 
-int RunPeriods(BenchApp&) {
+int RunPeriods(BenchApp& app) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "periods: SDL_InitSubSystem(SDL_INIT_AUDIO): %s\n", SDL_GetError());
     return 1;
@@ -110,21 +110,27 @@ int RunPeriods(BenchApp&) {
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 
-  // The game's period once more with SDL's audio started as the game starts it, which on SDL's
-  // pulseaudio driver asks the server for a buffer of its own: the floor under the game's wait.
+  return RunFloor(app);
+}
+
+int RunFloor(BenchApp&) {
+  // SDL's audio started as the game starts it, which on SDL's pulseaudio driver asks the server
+  // for a buffer of its own: the floor under the game's wait.
   const bool bufferSetBefore = std::getenv(sound_device::kServerBufferVariable) != nullptr;
   std::string why;
   if (!sound_device::StartAudioDriver(why)) {
-    std::fprintf(stderr, "periods: %s\n", why.c_str());
+    std::fprintf(stderr, "floor: %s\n", why.c_str());
     return 1;
   }
+  const int rate = sound_device::DeviceRateFor(nullptr);
   const char* buffer = std::getenv(sound_device::kServerBufferVariable);
-  if (!bufferSetBefore && buffer != nullptr) {
-    const std::string which = std::string(", the game's period and its ") + buffer + " ms server buffer";
-    if (!MeasurePeriod(rate, gameFrames, kGamesMs, false, which.c_str())) return 1;
-  }
+  const std::string which = bufferSetBefore || buffer == nullptr
+                                ? std::string(", the game's period as the game starts SDL's audio")
+                                : std::string(", the game's period and its ") + buffer + " ms server buffer";
+  const bool measured = MeasurePeriod(rate, sound_device::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()),
+                                      kGamesMs, false, which.c_str());
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  return 0;
+  return measured ? 0 : 1;
 }
 
 int RunGamePeriod(BenchApp&) {

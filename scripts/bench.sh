@@ -75,7 +75,7 @@ if [ "${1:-}" = "--on" ]; then
   # opens it (with the game's server buffer, where it asks for one), and as SDL alone opens it.
   waited=$(awk -F'|' '/less the sampler, over 3 x 10 s cues \(waited/ {print $4+0}' "$figures")
   windows=$(awk -F'|' '/50 ms windows \(waited/ {print $4+0}' "$figures")
-  as_game=$(awk -F'|' "/the game's period and its .* server buffer\\): CPU/ {print \$4+0}" "$figures")
+  as_game=$(awk -F'|' "/the game's period (and its .* server buffer|as the game starts SDL's audio)\\): CPU/ {print \$4+0}" "$figures")
   as_sdl=$(awk -F'|' "/the game's period\\): CPU/ {print \$4+0}" "$figures")
   [ -n "$as_game" ] || as_game=$as_sdl
   ratio() {  # figure, its value, the bare device's, what the bare device is
