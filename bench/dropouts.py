@@ -56,16 +56,20 @@ POLL = 0.02
 ENOUGH = 0.9  # of the tone's length: a recording that sounded less holds no figure
 
 
-def wait_for_tone(rec, player, seconds):
+def wait_for_tone(rec, player, seconds, ends=False):
     """Waits, bounded, until the recording holds a tone of nearly the given length followed by half
-    a second of silence; fails when the player ends first, with what it said on standard error
-    (player: a Popen with stderr=PIPE)."""
+    a second of silence; fails when the player ends first, or with ends (a player that ends after
+    the tone, as paplay does) when it fails, with what it said on standard error (player: a Popen
+    with stderr=PIPE)."""
     def over():
         x = rec.samples()
         loud = np.flatnonzero(np.abs(x.astype(np.int32)) >= QUIET)
         return loud.size and x.size - loud[-1] > RATE // 2 and loud[-1] - loud[0] > seconds * RATE * ENOUGH
-    wait_until(lambda: over() or player.poll() is not None, seconds + 60, 'the tone to end', poll=POLL)
-    if player.poll() is not None:
+
+    def failed():
+        return player.poll() is not None and (not ends or player.returncode != 0)
+    wait_until(lambda: over() or failed(), seconds + 60, 'the tone to end', poll=POLL)
+    if not over():
         raise RuntimeError(f'{player.args[0]} ended early: {player.stderr.read().decode(errors="replace")}')
 
 

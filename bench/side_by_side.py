@@ -2,7 +2,8 @@
 """The game beside a plain SDL program, in one run on one sound server: key (XTest) to the first
 loud sample at the null sink, and gaps in a long tone, for each program idle and with four
 cores kept busy (stress-ng --cpu 4). The plain program (bench/plain_player.cpp) plays at the
-game's own period and at the periods given; paplay or pw-play spawned per cue is the last row.
+game's own period and at the periods given; paplay or pw-play spawned per cue is the last row
+(its gaps: the player playing the long tone by itself).
 Needs DISPLAY and the sound server of scripts/bench.sh (bench/with_sound_server.py); prints one
 Markdown table.
 
@@ -52,14 +53,15 @@ def key_onsets(build, command, cwd, ready, keys):
     return each
 
 
-def tone_gaps(command, cwd, seconds):
-    """Gaps of 2 ms or more inside the long tone the command plays as it starts."""
+def tone_gaps(command, cwd, seconds, ends=False):
+    """Gaps of 2 ms or more inside the long tone the command plays as it starts (with ends: and
+    then ends, as a per-cue player does)."""
     rec = ParecRecorder(onset.RATE)
     wait_until(lambda: rec.samples().size > onset.RATE // 2, 10, 'the recording', poll=dropouts.POLL)
     player = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                               start_new_session=True)
     try:
-        dropouts.wait_for_tone(rec, player, seconds)
+        dropouts.wait_for_tone(rec, player, seconds, ends)
     finally:
         player.kill()
         player.wait()
@@ -124,7 +126,7 @@ def main():
             players = players[games:]
         elif not args.no_spawn:
             players.append((f'{spawn} per cue', [os.path.join(build, 'bench', 'hollenby_alt'), 'spawn', spawn,
-                                             '2.wav'], None, onset.alt_ready))
+                                             '2.wav'], [spawn, 'welcome.wav'], onset.alt_ready))
         print(f'{args.path}: the game\'s period is {ours} frames')
         print('| Program | Key to onset, median / p95, idle | with 4 busy cores | Gaps in '
               f'{args.tones} x {args.seconds:.0f} s, idle / busy | Load average, idle / busy |')
@@ -135,7 +137,8 @@ def main():
                 stress = subprocess.Popen(BUSY, stdout=subprocess.DEVNULL) if busy else None
                 try:
                     latencies = key_onsets(build, keys_command, keys_pack, ready, args.keys)
-                    gaps = [tone_gaps(tone_command, tone_pack, args.seconds) for _ in range(args.tones)] \
+                    gaps = [tone_gaps(tone_command, tone_pack, args.seconds, tone_command[0] == spawn)
+                            for _ in range(args.tones)] \
                         if tone_command else []
                     loads.append(os.getloadavg()[0])
                 finally:
