@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     if (section == e.name) chosen = &e;
   if (chosen == nullptr) {
     std::fprintf(
-        stderr, "usage: hollenby_bench keys|wait-end|handler|memory|cpu-wait|cpu-poll|periods|floor|game-period\n");
+        stderr,
+        "usage: hollenby_bench keys|wait-end|handler|memory|cpu-wait|cpu-poll|periods|floor|game-period\n");
     return 2;
   }
   if (!WriteCues()) return 1;
