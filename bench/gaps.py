@@ -5,7 +5,10 @@ prints a table row with the silences found inside each tone as the sink played i
 sounded after the command printed TONES_FOLLOW is read: the game's start-up speech before it,
 quiet between its words, is no tone.
 
-usage: gaps.py COMMAND [ARGS...]   (needs the sound server of scripts/bench.sh)
+usage: gaps.py [--record-only] COMMAND [ARGS...]   (needs the sound server of scripts/bench.sh)
+  --record-only   no tones, no row: the command runs as the CPU section does, with the sink
+                  recorded (which on PipeWire changes what a stream costs), so that a figure
+                  set against that section's is taken as it was
 """
 import subprocess
 import sys
@@ -47,10 +50,12 @@ def cues(x):
 
 
 def main():
+    only_record = sys.argv[1:2] == ["--record-only"]
+    argv = sys.argv[2:] if only_record else sys.argv[1:]
     recorder = ParecRecorder(RATE)
     start = None
     try:
-        with subprocess.Popen(sys.argv[1:], stdout=subprocess.PIPE, text=True) as command:
+        with subprocess.Popen(argv, stdout=subprocess.PIPE, text=True) as command:
             for line in command.stdout:
                 if line.rstrip("\n") == TONES_FOLLOW:
                     start = recorder.samples().size
@@ -58,8 +63,10 @@ def main():
                     print(line, end="", flush=True)
     finally:
         recorder.stop()
+    if only_record:
+        return command.returncode
     if start is None:
-        sys.exit(f"gaps.py: {sys.argv[1]} never said its tones follow")
+        sys.exit(f"gaps.py: {argv[0]} never said its tones follow")
     gaps = cues(recorder.samples()[start:])
     each = ", ".join(str(g) for g in gaps)
     met = len(gaps) > 0 and sum(gaps) == 0

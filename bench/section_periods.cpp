@@ -3,8 +3,8 @@
 // Opened as the game opens its device: at the sound server's rate, each period as long in time
 // as its number of frames at 22,050 Hz; the game's own period is measured longest. At the game's
 // period it also times the gaps between callbacks, which the game's watch over a lost device
-// must never take for one (SdlPlatform::kStallBoundMs and kStartBoundMs). Last, the game's period
-// once more as the game starts SDL's audio, with the server buffer it asks for.
+// must never take for one (SdlPlatform::kStallBoundMs and kStartBoundMs). The floor section takes
+// the game's period once more as the game starts SDL's audio, with the server buffer it asks for.
 #include <SDL.h>
 
 #include <atomic>
@@ -93,7 +93,7 @@ bool MeasurePeriod(int rate, int frames, Uint32 measureMs, bool games, const cha
 
 }  // namespace
 
-int RunPeriods(BenchApp& app) {
+int RunPeriods(BenchApp&) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "periods: SDL_InitSubSystem(SDL_INIT_AUDIO): %s\n", SDL_GetError());
     return 1;
@@ -109,8 +109,7 @@ int RunPeriods(BenchApp& app) {
       return 1;
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
-
-  return RunFloor(app);
+  return 0;
 }
 
 int RunFloor(BenchApp&) {

@@ -23,7 +23,7 @@ int RunWaitEnd(BenchApp& app);         // end of a waited cue to PlayCue's retur
 int RunHandler(BenchApp& app);         // time inside PlayCue for cues of three lengths
 int RunMemory(BenchApp& app);          // resident memory over 10,000 cues
 int RunCpu(BenchApp& app, bool poll);  // CPU while a cue is waited, or polled as a comparison
-int RunPeriods(BenchApp& app);         // the bare SDL device's CPU at several periods, then RunFloor
+int RunPeriods(BenchApp& app);         // the bare SDL device's CPU at several periods
 int RunFloor(BenchApp& app);           // the same at the game's period, started as the game starts it
 int RunGamePeriod(BenchApp& app);      // the game's period on this server, in frames
 

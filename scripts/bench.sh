@@ -57,6 +57,11 @@ if [ "${1:-}" = "--on" ]; then
         [ "$path" = pulseaudio ] || players="game,paplay,pw-play"
         ONSET_ONLY=$players /usr/bin/python3 "$root/bench/onset.py" "$root/build" ;;
       cpu-wait) /usr/bin/python3 "$root/bench/gaps.py" "$root/build/bench/hollenby_bench" cpu-wait ;;
+      # Then the floor under the wait, with the sink recorded as it is while the wait's gaps are
+      # counted (a capture of the sink costs a PipeWire client more).
+      periods)
+        "$root/build/bench/hollenby_bench" periods
+        /usr/bin/python3 "$root/bench/gaps.py" --record-only "$root/build/bench/hollenby_bench" floor ;;
       speech)
         packs=("$root"/build/packs/*/)
         [ -z "${SPEECH_PACKS:-}" ] || read -r -a packs <<<"$SPEECH_PACKS"
@@ -72,12 +77,10 @@ if [ "${1:-}" = "--on" ]; then
     esac
   done | tee "$figures"
   # Waiting against the bare device at the game's own period, on this server: opened as the game
-  # opens it (with the game's server buffer, where it asks for one), and as SDL alone opens it.
+  # opens it (with the game's server buffer, where it asks for one), the sink recorded as in the wait.
   waited=$(awk -F'|' '/less the sampler, over 3 x 10 s cues \(waited/ {print $4+0}' "$figures")
   windows=$(awk -F'|' '/50 ms windows \(waited/ {print $4+0}' "$figures")
   as_game=$(awk -F'|' "/the game's period (and its .* server buffer|as the game starts SDL's audio)\\): CPU/ {print \$4+0}" "$figures")
-  as_sdl=$(awk -F'|' "/the game's period\\): CPU/ {print \$4+0}" "$figures")
-  [ -n "$as_game" ] || as_game=$as_sdl
   ratio() {  # figure, its value, the bare device's, what the bare device is
     [ -n "$2" ] && [ -n "$3" ] || return 0
     awk -v w="$2" -v b="$3" -v f="$1" -v d="$4" 'BEGIN {
@@ -86,7 +89,6 @@ if [ "${1:-}" = "--on" ]; then
   }
   ratio "3 x 10 s, less the sampler" "$waited" "$as_game" "opened as the game opens it"
   ratio "50 ms windows, median" "$windows" "$as_game" "opened as the game opens it"
-  [ "$as_game" = "$as_sdl" ] || ratio "3 x 10 s, less the sampler" "$waited" "$as_sdl" "SDL's own server buffer"
   echo
   # The game beside a plain SDL program at its own period, at 192 frames at 22,050 Hz (418 at the
   # servers' 48 kHz) and at 256, and beside the per-cue player: a table of its own.
