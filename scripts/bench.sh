@@ -57,6 +57,8 @@ if [ "${1:-}" = "--on" ]; then
         [ "$path" = pulseaudio ] || players="game,paplay,pw-play"
         ONSET_ONLY=$players /usr/bin/python3 "$root/bench/onset.py" "$root/build" ;;
       cpu-wait) /usr/bin/python3 "$root/bench/gaps.py" "$root/build/bench/hollenby_bench" cpu-wait ;;
+      # The comparison with the sink recorded, as the wait is.
+      cpu-poll) /usr/bin/python3 "$root/bench/gaps.py" --record-only "$root/build/bench/hollenby_bench" cpu-poll ;;
       # Then the floor under the wait, with the sink recorded as it is while the wait's gaps are
       # counted (a capture of the sink costs a PipeWire client more).
       periods)
