@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
       {"cpu-wait", true, [](bench::BenchApp& app) { return bench::RunCpu(app, false); }},
       {"cpu-poll", false, [](bench::BenchApp& app) { return bench::RunCpu(app, true); }},
       {"periods", false, bench::RunPeriods},
+      {"floor", false, bench::RunFloor},
       {"game-period", false, bench::RunGamePeriod},
   };
   const Entry* chosen = nullptr;
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
     if (section == e.name) chosen = &e;
   if (chosen == nullptr) {
     std::fprintf(
-        stderr, "usage: hollenby_bench keys|wait-end|handler|memory|cpu-wait|cpu-poll|periods|game-period\n");
+        stderr,
+        "usage: hollenby_bench keys|wait-end|handler|memory|cpu-wait|cpu-poll|periods|floor|game-period\n");
     return 2;
   }
   if (!WriteCues()) return 1;

@@ -53,6 +53,24 @@ def absolute_command(text):
 
 # Each look reads the whole recording so far: looking seldom keeps the measured game unloaded.
 POLL = 0.02
+ENOUGH = 0.9  # of the tone's length: a recording that sounded less holds no figure
+
+
+def wait_for_tone(rec, player, seconds, ends=False):
+    """Waits, bounded, until the recording holds a tone of nearly the given length followed by half
+    a second of silence; fails when the player ends first, or with ends (a player that ends after
+    the tone, as paplay does) when it fails, with what it said on standard error (player: a Popen
+    with stderr=PIPE)."""
+    def over():
+        x = rec.samples()
+        loud = np.flatnonzero(np.abs(x.astype(np.int32)) >= QUIET)
+        return loud.size and x.size - loud[-1] > RATE // 2 and loud[-1] - loud[0] > seconds * RATE * ENOUGH
+
+    def failed():
+        return player.poll() is not None and (not ends or player.returncode != 0)
+    wait_until(lambda: over() or failed(), seconds + 60, 'the tone to end', poll=POLL)
+    if not over():
+        raise RuntimeError(f'{player.args[0]} ended early: {player.stderr.read().decode(errors="replace")}')
 
 
 class Servers:
@@ -87,15 +105,17 @@ class Servers:
             p.wait(timeout=10)
 
 
-def dropouts(x):
+def dropouts(x, seconds):
     """(dropouts, silent ms, seconds of tone, jumps) from the tone's first loud sample to its last.
     A jump is a step in the tone's phase where it sounded on without a break: a piece played
-    twice or left out (a dropout, where the sound server keeps time, leaves the phase alone)."""
+    twice or left out (a dropout, where the sound server keeps time, leaves the phase alone).
+    Fails when less than ENOUGH of a tone of the given length sounded: no tone is no result."""
     loud = np.flatnonzero(np.abs(x.astype(np.int32)) >= QUIET)
-    if loud.size == 0:
-        return None
     holes = np.diff(loud) - 1
     holes = holes[holes >= GAP]
+    sounded = (loud[-1] - loud[0] + 1 - holes.sum()) / RATE if loud.size else 0.0
+    if sounded < ENOUGH * seconds:
+        raise RuntimeError(f'the recording holds {sounded:.2f} s of tone where {seconds:g} s were played')
     tone = x[loud[0]:loud[-1] + 1].astype(float)
     size = JUMP_WINDOW
     count = tone.size // size
@@ -117,18 +137,12 @@ def one_run(args, servers, pack):
     game = subprocess.Popen(shlex.split(args.game), cwd=pack, env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
-        def tone_over():
-            x = rec.samples()
-            loud = np.flatnonzero(np.abs(x.astype(np.int32)) >= QUIET)
-            return loud.size and x.size - loud[-1] > RATE // 2 and (loud[-1] - loud[0]) > args.seconds * RATE * 0.9
-        wait_until(lambda: tone_over() or game.poll() is not None, args.seconds + 60, 'the tone to end', poll=POLL)
-        if game.poll() is not None:
-            raise RuntimeError(f'the game ended early: {game.stderr.read().decode(errors="replace")}')
+        wait_for_tone(rec, game, args.seconds)
     finally:
         game.kill()
         game.wait()
         rec.stop()
-    return dropouts(rec.samples())
+    return dropouts(rec.samples(), args.seconds)
 
 
 def measure(args, servers, pack, load):

@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Gaps heard in long cues: records the null sink's monitor while a command plays them (the
 benchmark's CPU section plays three waited 10 s tones), passes the command's output through, and
-prints a table row with the silences found inside each tone as the sink played it.
+prints a table row with the silences found inside each tone as the sink played it. Only what
+sounded after the command printed TONES_FOLLOW is read: the game's start-up speech before it,
+quiet between its words, is no tone.
 
-usage: gaps.py COMMAND [ARGS...]   (needs the sound server of scripts/bench.sh)
+usage: gaps.py [--record-only] COMMAND [ARGS...]   (needs the sound server of scripts/bench.sh)
+  --record-only   no tones, no row: the command runs as the CPU section does, with the sink
+                  recorded (which on PipeWire changes what a stream costs), so that a figure
+                  set against that section's is taken as it was
 """
 import subprocess
 import sys
@@ -20,6 +25,7 @@ LOUD = 2000            # the benchmark's tone is a 1 kHz cosine at 16,000
 GAP = int(0.002 * RATE)  # quieter than that for 2 ms inside a tone: the stream ran dry
 CUE = 10.0             # seconds of tone in each cue
 ALMOST = 0.1           # a cue may lose this much and still be told from the next
+TONES_FOLLOW = "# the 10 s tones follow"  # bench/sections.h, kTonesFollow
 
 
 def cues(x):
@@ -44,17 +50,29 @@ def cues(x):
 
 
 def main():
+    only_record = sys.argv[1:2] == ["--record-only"]
+    argv = sys.argv[2:] if only_record else sys.argv[1:]
     recorder = ParecRecorder(RATE)
+    start = None
     try:
-        done = subprocess.run(sys.argv[1:])
+        with subprocess.Popen(argv, stdout=subprocess.PIPE, text=True) as command:
+            for line in command.stdout:
+                if line.rstrip("\n") == TONES_FOLLOW:
+                    start = recorder.samples().size
+                else:
+                    print(line, end="", flush=True)
     finally:
         recorder.stop()
-    gaps = cues(recorder.samples())
+    if only_record:
+        return command.returncode
+    if start is None:
+        sys.exit(f"gaps.py: {argv[0]} never said its tones follow")
+    gaps = cues(recorder.samples()[start:])
     each = ", ".join(str(g) for g in gaps)
     met = len(gaps) > 0 and sum(gaps) == 0
     print(f"| Gaps heard inside the 10 s cues at the sink (2 ms or more) | {len(gaps)} cues | {sum(gaps)} "
           f"({each}) | | | | 0 in a 10 s cue on an idle machine | {'met' if met else '**missed**'} |")
-    return done.returncode
+    return command.returncode
 
 
 if __name__ == "__main__":

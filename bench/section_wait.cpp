@@ -1,7 +1,6 @@
 // The wait for a cue's end: how soon a waited PlayCue returns after the last sample is handed
 // over, and what the process costs while it waits, next to a loop that polls and sleeps 1 ms.
 #include <SDL.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -20,11 +19,8 @@ namespace {
 
 constexpr int kCpuCues = 3;       // of ten seconds each
 constexpr Uint32 kWindowMs = 50;  // one CPU sample per window
-
-double RusageMs(const rusage& u) {
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
-}
+// Longer than any sink's latency: the start-up's last cue has been heard when it is over.
+constexpr Uint32 kStartUpHeardMs = 500;
 
 // The comparison: the status polled in a loop that handles events and sleeps 1 ms.
 void PollCue(platform::SoundDevice& device) {
@@ -91,6 +87,11 @@ int RunCpu(BenchApp& app, bool poll) {
   std::atomic<int> cueNumber{0};  // odd while a cue sounds
   std::atomic<bool> stop{false};
   std::vector<double> processPct, mainPct, mainWakesPerS;
+  // The start-up's speech is no part of the wait, nor of the gaps heard in it (bench/gaps.py
+  // counts from this line on).
+  SDL_Delay(kStartUpHeardMs);
+  std::printf("%s\n", kTonesFollow);
+  std::fflush(stdout);
   std::thread sampler([&] {
     const ThreadId me = ThreadId::Current();
     int lastCue = cueNumber;
@@ -119,9 +120,9 @@ int RunCpu(BenchApp& app, bool poll) {
     }
   });
 
-  rusage start{}, end{};
-  getrusage(RUSAGE_SELF, &start);
-  const std::uint64_t began = Now();
+  const ThreadId samplerThread{sampler.native_handle(), 0};  // its CPU clock is all that is read
+  const double began = ProcessCpuMs() - ThreadCpuMs(samplerThread);
+  const std::uint64_t beganAt = Now();
   for (int i = 0; i < kCpuCues; ++i) {
     ++cueNumber;
     if (poll)
@@ -130,18 +131,19 @@ int RunCpu(BenchApp& app, bool poll) {
       app.Form().PlayCue(kTenSecondCue, 0, true);
     ++cueNumber;
   }
-  const std::uint64_t ended = Now();
-  getrusage(RUSAGE_SELF, &end);
+  const double ended = ProcessCpuMs() - ThreadCpuMs(samplerThread);
+  const std::uint64_t endedAt = Now();
   stop = true;
   sampler.join();
 
-  const double wholePct = 100.0 * (RusageMs(end) - RusageMs(start)) / Ms(began, ended);
+  const double wholePct = 100.0 * (ended - began) / Ms(beganAt, endedAt);
   const char* how = poll ? "polled, 1 ms sleeps" : "waited PlayCue";
   const Summary process = Summarize(processPct);
   PrintRow(std::string("CPU of the process, 50 ms windows (") + how + ")", process, "%", 2,
            poll ? "(comparison)" : "< 1.5 % of a core", poll ? "" : Verdict(process.p99 < 1.5));
-  PrintValue(std::string("CPU of the process, getrusage over 3 x 10 s cues (") + how + ")", "30 s", wholePct,
-             "%", 2, poll ? "(comparison)" : "< 1.5 % of a core", poll ? "" : Verdict(wholePct < 1.5));
+  PrintValue(std::string("CPU of the process less the sampler, over 3 x 10 s cues (") + how + ")", "30 s",
+             wholePct, "%", 2, poll ? "(comparison)" : "< 1.5 % of a core",
+             poll ? "" : Verdict(wholePct < 1.5));
   PrintRow(std::string("CPU of the main thread (") + how + ")", Summarize(mainPct), "%", 3, "", "");
   const Summary wakes = Summarize(mainWakesPerS);
   PrintRow(std::string("Main-thread wake-ups per second (") + how + ")", wakes, "/s", 0,

@@ -2,13 +2,15 @@
 """The game beside a plain SDL program, in one run on one sound server: key (XTest) to the first
 loud sample at the null sink, and gaps in a long tone, for each program idle and with four
 cores kept busy (stress-ng --cpu 4). The plain program (bench/plain_player.cpp) plays at the
-game's own period and at the periods given; paplay or pw-play spawned per cue is the last row.
+game's own period and at the periods given; paplay or pw-play spawned per cue is the last row
+(its gaps: the player playing the long tone by itself).
 Needs DISPLAY and the sound server of scripts/bench.sh (bench/with_sound_server.py); prints one
 Markdown table.
 
 usage: side_by_side.py BUILD_DIR PATH [--plain FRAMES ...] [--keys N] [--tones N] [--seconds S]
                         [--game CMD --game-period FRAMES] [--plain-program CMD] [--no-spawn]
                         [--beside-game CMD --beside-name TEXT]
+                        [--game-variant NAME=VALUE ...]
   PATH        the way to the server, as with_sound_server.py names it (for the per-cue player)
   --plain     periods of the plain program, in frames at the server's rate (default 418 256)
   --game CMD, --plain-program CMD   the programs to start instead of the Linux game and plain
@@ -21,6 +23,8 @@ usage: side_by_side.py BUILD_DIR PATH [--plain FRAMES ...] [--keys N] [--tones N
   --no-spawn  no row for paplay or pw-play per cue
   Each game run writes what its device's period did to a file named by HOLLENBY_PERIOD_LOG (a
   game that knows it); the moves to the longer period are counted in the last column.
+  --game-variant NAME=VALUE   one more row of the game with that set, beside its own row in the
+              same run (PULSE_LATENCY_MSEC= : the game asks for no server buffer of its own)
   SIDE_DEBUG=1 prints every latency, and the period logs, on standard error
 """
 import argparse
@@ -72,28 +76,20 @@ def key_onsets(build, command, cwd, ready, keys):
     return each
 
 
-def tone_gaps(command, cwd, seconds):
-    """Gaps of 2 ms or more inside the long tone the command plays as it starts."""
+def tone_gaps(command, cwd, seconds, ends=False):
+    """Gaps of 2 ms or more inside the long tone the command plays as it starts (with ends: and
+    then ends, as a per-cue player does)."""
     rec = ParecRecorder(onset.RATE)
     wait_until(lambda: rec.samples().size > onset.RATE // 2, 10, 'the recording', poll=dropouts.POLL)
     player = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                               start_new_session=True)
     try:
-        def over():
-            x = rec.samples()
-            loud = np.flatnonzero(np.abs(x.astype(np.int32)) >= dropouts.QUIET)
-            return loud.size and x.size - loud[-1] > onset.RATE // 2 and \
-                loud[-1] - loud[0] > seconds * onset.RATE * 0.9
-        wait_until(lambda: over() or player.poll() is not None, seconds + 60, 'the tone to end',
-                   poll=dropouts.POLL)
-        if player.poll() is not None:
-            raise RuntimeError(f'{command[0]} ended early: {player.stderr.read().decode(errors="replace")}')
+        dropouts.wait_for_tone(rec, player, seconds, ends)
     finally:
         player.kill()
         player.wait()
         rec.stop()
-    found = dropouts.dropouts(rec.samples())
-    return found[0] if found else None
+    return dropouts.dropouts(rec.samples(), seconds)[0]
 
 
 def cell(ms):
@@ -110,6 +106,8 @@ def main():
                         help='set for the plain program only (e.g. PULSE_LATENCY_MSEC=10)')
     parser.add_argument('--game-env', default=[], action='append', metavar='NAME=VALUE',
                         help='set for the game only')
+    parser.add_argument('--game-variant', default=[], action='append', metavar='NAME=VALUE',
+                        help='one more row of the game, with this set (e.g. PULSE_LATENCY_MSEC= for none)')
     parser.add_argument('--game', help='the game to start (default: BUILD_DIR/hollenby)')
     parser.add_argument('--game-period', type=int,
                         help="the game's period in frames at the plain program's rate (with --game)")
@@ -139,6 +137,9 @@ def main():
         shown = ''.join(f', {setting}' for setting in args.game_env)
         periods = f'{start} frames, then {ours} once late' if start != ours else f'{ours} frames'
         players = [(f'the game ({periods}{shown})', game, game, onset.game_ready)]
+        for setting in args.game_variant:
+            varied = ['env', setting, *game]
+            players.append((f'the game ({periods}{shown}, {setting})', varied, varied, onset.game_ready))
         if args.beside_game:
             beside = dropouts.absolute_command(args.beside_game)
             players.append((args.beside_name, beside, beside, onset.game_ready))
@@ -154,7 +155,7 @@ def main():
             players = players[games:]
         elif not args.no_spawn:
             players.append((f'{spawn} per cue', [os.path.join(build, 'bench', 'hollenby_alt'), 'spawn', spawn,
-                                             '2.wav'], None, onset.alt_ready))
+                                             '2.wav'], [spawn, 'welcome.wav'], onset.alt_ready))
         print(f'{args.path}: the game\'s period is {ours} frames')
         print('| Program | Key to onset, median / p95, idle | with 4 busy cores | Gaps in '
               f'{args.tones} x {args.seconds:.0f} s, idle / busy | Load average, idle / busy | '
@@ -169,7 +170,8 @@ def main():
                 try:
                     latencies = key_onsets(build, with_period_log(keys_command, logs[0]), keys_pack, ready,
                                            args.keys)
-                    gaps = [tone_gaps(with_period_log(tone_command, log), tone_pack, args.seconds)
+                    gaps = [tone_gaps(with_period_log(tone_command, log), tone_pack, args.seconds,
+                                      tone_command[0] == spawn)
                             for log in logs[1:]] if tone_command else []
                     loads.append(os.getloadavg()[0])
                 finally:

@@ -57,6 +57,13 @@ if [ "${1:-}" = "--on" ]; then
         [ "$path" = pulseaudio ] || players="game,paplay,pw-play"
         ONSET_ONLY=$players /usr/bin/python3 "$root/bench/onset.py" "$root/build" ;;
       cpu-wait) /usr/bin/python3 "$root/bench/gaps.py" "$root/build/bench/hollenby_bench" cpu-wait ;;
+      # The comparison with the sink recorded, as the wait is.
+      cpu-poll) /usr/bin/python3 "$root/bench/gaps.py" --record-only "$root/build/bench/hollenby_bench" cpu-poll ;;
+      # Then the floor under the wait, with the sink recorded as it is while the wait's gaps are
+      # counted (a capture of the sink costs a PipeWire client more).
+      periods)
+        "$root/build/bench/hollenby_bench" periods
+        /usr/bin/python3 "$root/bench/gaps.py" --record-only "$root/build/bench/hollenby_bench" floor ;;
       speech)
         packs=("$root"/build/packs/*/)
         [ -z "${SPEECH_PACKS:-}" ] || read -r -a packs <<<"$SPEECH_PACKS"
@@ -71,19 +78,28 @@ if [ "${1:-}" = "--on" ]; then
       *) "$root/build/bench/hollenby_bench" "$s" ;;
     esac
   done | tee "$figures"
-  # Waiting against the bare device at the game's own period, on this server.
-  waited=$(awk -F'|' '/getrusage over 3 x 10 s cues \(waited/ {print $4+0}' "$figures")
-  bare=$(awk -F'|' "/the game's period\\): CPU/ {print \$4+0}" "$figures")
-  if [ -n "$waited" ] && [ -n "$bare" ]; then
-    awk -v w="$waited" -v b="$bare" 'BEGIN {
+  # Waiting against the bare device at the game's own period, on this server: opened as the game
+  # opens it (with the game's server buffer, where it asks for one), the sink recorded as in the wait.
+  waited=$(awk -F'|' '/less the sampler, over 3 x 10 s cues \(waited/ {print $4+0}' "$figures")
+  windows=$(awk -F'|' '/50 ms windows \(waited/ {print $4+0}' "$figures")
+  as_game=$(awk -F'|' "/the game's period (and its .* server buffer|as the game starts SDL's audio)\\): CPU/ {print \$4+0}" "$figures")
+  ratio() {  # figure, its value, the bare device's, what the bare device is
+    [ -n "$2" ] && [ -n "$3" ] || return 0
+    awk -v w="$2" -v b="$3" -v f="$1" -v d="$4" 'BEGIN {
       r = w / b
-      printf "| Waiting (getrusage, 3 x 10 s) against the bare device at the game'"'"'s period | | x %.2f | | | | <= x 1.1 | %s |\n", r, (r <= 1.1 ? "met" : "**missed**") }'
-  fi
+      printf "| Waiting (%s) against the bare device at the game'"'"'s period, %s | | x %.2f | | | | <= x 1.1 | %s |\n", f, d, r, (r <= 1.1 ? "met" : "**missed**") }'
+  }
+  ratio "3 x 10 s, less the sampler" "$waited" "$as_game" "opened as the game opens it"
+  ratio "50 ms windows, median" "$windows" "$as_game" "opened as the game opens it"
   echo
   # The game beside a plain SDL program at its own period, at 192 frames at 22,050 Hz (418 at the
   # servers' 48 kHz) and at 256, and beside the per-cue player: a table of its own.
+  # On SDL's pulseaudio driver the game also without its server buffer (an empty setting is the
+  # player's, and libpulse reads it as none).
   if [ -n "$side" ]; then
-    /usr/bin/python3 "$root/bench/side_by_side.py" "$root/build" "$path" --plain 418 256
+    variant=()
+    [ "$path" = pipewire ] || variant=(--game-variant PULSE_LATENCY_MSEC=)
+    /usr/bin/python3 "$root/bench/side_by_side.py" "$root/build" "$path" --plain 418 256 "${variant[@]}"
     echo
   fi
   # The same under Wine, for each of SDL's Windows drivers. The game's period in frames at the
