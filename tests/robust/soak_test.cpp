@@ -140,6 +140,7 @@ TEST(Soak, HundredThousandCuesLeaveMemoryFlat) {
 
 }  // namespace
 
+#ifndef HOLLENBY_UNDER_ASAN
 namespace {
 
 // Fills a block of that many bytes, so that its pages are resident, and frees it.
@@ -152,9 +153,6 @@ void TouchAndFree(std::size_t bytes) {
 // A freed block of a cue's size goes back to the system at once, also after a larger one was
 // freed (the welcome's conversion), which would raise glibc's own threshold for that past it.
 TEST(Soak, ACueSizedBlockFreedAfterALargerOneLeavesNothingResident) {
-#ifdef HOLLENBY_UNDER_ASAN
-  GTEST_SKIP() << "AddressSanitizer's allocator keeps freed blocks back";
-#endif
   std::string why;
   const auto platform = platform::SdlPlatform::Create(why);
   ASSERT_TRUE(platform) << why;
@@ -166,3 +164,4 @@ TEST(Soak, ACueSizedBlockFreedAfterALargerOneLeavesNothingResident) {
 }
 
 }  // namespace
+#endif  // not in the sanitizer build: its allocator stands in for glibc's and keeps freed blocks back
