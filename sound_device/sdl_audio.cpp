@@ -65,12 +65,13 @@ class DeviceHandle {
   SDL_AudioDeviceID id_ = 0;
 };
 
-// What the device's buffers reach it through: the mixer its callback fills from, and SDL's id
-// of the stream that plays it, which a move to the longer period changes.
+// What the device's buffers reach it through: the mixer its callback fills from, and the SDL
+// device that plays it, which a move to the longer period replaces. The device comes after the
+// mixer, so it closes, its callback over, before the mixer goes.
 struct Stream {
   Stream(int rate, Uint32 cueEndedEvent, int silenceMs) : mixer(rate, cueEndedEvent, silenceMs) {}
   Mixer mixer;
-  SDL_AudioDeviceID device = 0;
+  DeviceHandle device;
 };
 
 // A buffer may outlive its device (the device closes first when the game ends): it holds the
@@ -85,7 +86,7 @@ class SdlSoundBuffer final : public SoundBuffer {
   ~SdlSoundBuffer() override {
     const auto stream = stream_.lock();
     if (!stream) return;  // the device has closed, and the voice with it
-    DeviceLock lock(stream->device);
+    DeviceLock lock(stream->device.Id());
     stream->mixer.Detach(voice_);
   }
   SdlSoundBuffer(const SdlSoundBuffer&) = delete;
@@ -110,9 +111,9 @@ class SdlSoundBuffer final : public SoundBuffer {
 
   bool Play(std::string& why) override {
     const auto stream = stream_.lock();
-    if (!stream || SDL_GetAudioDeviceStatus(stream->device) != SDL_AUDIO_PLAYING)
+    if (!stream || SDL_GetAudioDeviceStatus(stream->device.Id()) != SDL_AUDIO_PLAYING)
       return core::Refuse("the sound device is not running", why);
-    DeviceLock lock(stream->device);
+    DeviceLock lock(stream->device.Id());
     stream->mixer.Start(voice_);
     return true;
   }
@@ -121,7 +122,7 @@ class SdlSoundBuffer final : public SoundBuffer {
     status = kStatusStopped;
     const auto stream = stream_.lock();
     if (!stream) return true;
-    DeviceLock lock(stream->device);
+    DeviceLock lock(stream->device.Id());
     if (voice_.playing) status = kStatusPlaying;
     return true;
   }
@@ -129,7 +130,7 @@ class SdlSoundBuffer final : public SoundBuffer {
   bool Stop(std::string&) override {
     const auto stream = stream_.lock();
     if (!stream) return true;  // the device has closed: nothing sounds
-    DeviceLock lock(stream->device);
+    DeviceLock lock(stream->device.Id());
     stream->mixer.Detach(voice_);
     return true;
   }
@@ -141,7 +142,7 @@ class SdlSoundBuffer final : public SoundBuffer {
     const float right = GainOf(volume_ + (pan_ < 0 ? pan_ : 0));
     const auto stream = stream_.lock();
     std::optional<DeviceLock> lock;
-    if (stream) lock.emplace(stream->device);
+    if (stream) lock.emplace(stream->device.Id());
     voice_.gainLeft = left;
     voice_.gainRight = right;
   }
@@ -212,9 +213,8 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
         spec_(spec),
         longFrames_(longFrames),
         stream_(std::move(stream)),
-        device_(std::move(device)),
         cues_(spec) {
-    stream_->device = device_.Id();
+    stream_->device = std::move(device);
     StartWatching();
     log_.Line("opened", spec_.samples, 0);
     registry_.SoundOpened(*this);
@@ -223,21 +223,21 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
     LetLastCueOut();
     int late = 0;
     {
-      DeviceLock lock(device_.Id());
+      DeviceLock lock(stream_->device.Id());
       late = stream_->mixer.Late().LateCount();
     }
-    device_ = DeviceHandle();  // waits for a running callback, so the mixer can go after
+    stream_->device = DeviceHandle();  // waits for a running callback
     log_.Line("closed", spec_.samples, late);
     registry_.SoundClosed(*this);
   }
   SdlSoundDevice(const SdlSoundDevice&) = delete;
   SdlSoundDevice& operator=(const SdlSoundDevice&) = delete;
 
-  std::uint32_t DeviceId() const override { return device_.Id(); }
+  std::uint32_t DeviceId() const override { return stream_->device.Id(); }
   int PeriodMilliseconds() const override { return (spec_.samples * 1000 + spec_.freq - 1) / spec_.freq; }
   Mixer& DeviceMixer() override { return stream_->mixer; }
   int Rate() const { return spec_.freq; }
-  void Run() { SDL_PauseAudioDevice(device_.Id(), 0); }
+  void Run() { SDL_PauseAudioDevice(stream_->device.Id(), 0); }
 
   // The new device is opened before the old one closes, so that where it cannot be the game
   // goes on as it was; the mixer and its voices stay, and every buffer follows the new id.
@@ -247,7 +247,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
     int late = 0;
     bool tripped = false;
     {
-      DeviceLock lock(device_.Id());
+      DeviceLock lock(stream_->device.Id());
       const Mixer& mixer = stream_->mixer;
       if (mixer.MillisecondsLeft() >= 0) return -1;
       since = mixer.MillisecondsSinceCueRanOut();
@@ -269,8 +269,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
       return -1;
     }
     const int from = spec_.samples;
-    device_ = std::move(moved);  // the old device closes, its callback over
-    stream_->device = device_.Id();
+    stream_->device = std::move(moved);  // the old device closes, its callback over
     spec_.samples = have.samples;
     StartWatching();
     Run();
@@ -301,7 +300,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
  private:
   // The device is still paused: its callbacks are counted afresh from its first.
   void StartWatching() {
-    DeviceLock lock(device_.Id());
+    DeviceLock lock(stream_->device.Id());
     stream_->mixer.NewStream(spec_.samples);
   }
 
@@ -309,7 +308,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
   void LetLastCueOut() {
     std::int64_t since = -1;
     {
-      DeviceLock lock(device_.Id());
+      DeviceLock lock(stream_->device.Id());
       since = stream_->mixer.MillisecondsSinceCueRanOut();
     }
     if (since >= 0 && since < kOutputBufferMs) SDL_Delay(static_cast<Uint32>(kOutputBufferMs - since));
@@ -323,7 +322,6 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
   int lateLogged_ = 0;
   PeriodLog log_;
   std::shared_ptr<Stream> stream_;  // the only owner; buffers hold it weakly
-  DeviceHandle device_;             // closes before the stream goes
   CueCache cues_;                   // every cue converted to spec_ once
 };
 
