@@ -165,6 +165,12 @@ void SDLCALL FillStream(void* userdata, Uint8* stream, int len) {
 // a farewell would lose its end.
 constexpr std::int64_t kOutputBufferMs = 150;
 
+// How much longer a cue that ran out sinceMs ago (Mixer::MillisecondsSinceCueRanOut, -1 for
+// none) is still going out; 0 once it is out.
+int MillisecondsStillGoingOut(std::int64_t sinceMs) {
+  return sinceMs >= 0 && sinceMs < kOutputBufferMs ? static_cast<int>(kOutputBufferMs - sinceMs) : 0;
+}
+
 // Where the measurements ask for it (HOLLENBY_PERIOD_LOG names a file), what the device's period
 // did, a line each: opened, more late callbacks seen in a wait for a key, moved, closed.
 class PeriodLog {
@@ -257,7 +263,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
     if (late != lateLogged_) log_.Line("late so far", spec_.samples, late);
     lateLogged_ = late;
     if (!tripped) return -1;
-    if (since >= 0 && since < kOutputBufferMs) return static_cast<int>(kOutputBufferMs - since);
+    if (const int stillGoingOut = MillisecondsStillGoingOut(since); stillGoingOut > 0) return stillGoingOut;
     SDL_AudioSpec have{};
     DeviceHandle moved(
         OpenPaused(name_ ? name_->c_str() : nullptr, spec_, longFrames_, stream_->mixer, 0, have));
@@ -311,7 +317,8 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
       DeviceLock lock(stream_->device.Id());
       since = stream_->mixer.MillisecondsSinceCueRanOut();
     }
-    if (since >= 0 && since < kOutputBufferMs) SDL_Delay(static_cast<Uint32>(kOutputBufferMs - since));
+    if (const int stillGoingOut = MillisecondsStillGoingOut(since); stillGoingOut > 0)
+      SDL_Delay(static_cast<Uint32>(stillGoingOut));
   }
 
   SoundRegistry& registry_;
