@@ -70,9 +70,8 @@ def silent_for(rec, seconds, threshold=THRESHOLD):
 def record(build, command, gap_ms, ready, presses=PRESSES, steps='UD', cwd=None):
     """Runs the player, presses the keys; returns the recording and when each key was sent."""
     rec = ParecRecorder(RATE)
-    # parec's first data may come a second or two after it starts (1.0 to 1.9 s on the benchmarks'
-    # null sink), and what the sink played before never reaches it: a player that starts at once
-    # could play its start-up of short cues unheard.
+    # parec's first data may come a second or more after it starts, and what the sink played before
+    # never reaches it: a player that starts at once could play its start-up of short cues unheard.
     wait_until(rec.calibrated, 10, 'the recording to start', give_up=rec.ended, poll=POLL)
     # A session of its own, so that players it spawned and that hang on are ended with it.
     player = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
@@ -143,7 +142,9 @@ def alt_ready(player, rec):
     line = player.stdout.readline().strip()
     if line != 'ready':
         raise RuntimeError('the alternative player did not start: ' + player.stderr.read())
-    time.sleep(2.5)  # past the sound server's slow first start (see BENCHMARKS.md)
+    # Past a fresh stream's slow second period on SDL's pulseaudio driver (BENCHMARKS.md, "Decisions
+    # the figures support": the stall bounds).
+    time.sleep(2.5)
 
 
 def pct(a, q):

@@ -353,7 +353,7 @@ HANDOVER_MARGIN = 0.3
 # second, and the report on its way.
 UNTOLD_LOSS_BOUND = 1.6
 # PulseAudio tells of the real sink's going only once it has moved the stream to the stand-in,
-# about 2 s after the unload (three runs in a row: 2.046 to 2.066 s).
+# about 2 s after the unload; the bound leaves room above that.
 STAND_IN_BOUND = 3.0
 
 
@@ -547,8 +547,8 @@ def signals_with_x_server_stopped(s: Session):
 
 LATENCY_PRESSES = 12
 # Key press to sound, bounded for a busy two-core machine, with room above what BENCHMARKS.md
-# measures on a quiet one; a cue that opened with 50 ms of silence would show as a median above
-# the first bound.
+# ("Today's figures") measures on a quiet one; a cue that opened with 50 ms of silence would show
+# as a median above the first bound.
 LATENCY_MEDIAN_MS = 45
 LATENCY_MAX_MS = 250
 
