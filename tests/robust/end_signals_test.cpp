@@ -295,6 +295,9 @@ TEST_F(OnX, AnEndAskedForBeforeTheWindowIsMadeIsNotLost) {
   Child game([&](int tell) {
     UseSdlOn(dir_, x_.Display());
     auto sdl = PlatformOrExit();
+    // SDL's video starts first (the window's own start only counts it again), so that the
+    // window is made well within the signal's grace on a slow machine.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) ::_exit(3);
     ::kill(::getpid(), SIGTERM);
     const auto deadline = Clock::now() + kGrace / 2;
     while (SDL_HasEvent(SDL_QUIT) != SDL_TRUE && Clock::now() < deadline) SDL_Delay(1);
