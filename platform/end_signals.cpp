@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "report/report_box.h"
@@ -17,9 +18,9 @@ namespace platform {
 
 namespace {
 
-// How long the event loop has to end the game after a signal before the process is ended
+// How long the event loop has to end the game after the first signal before the process is ended
 // outright: well inside the second a signal may take, well past the game's own way out.
-constexpr int kGraceMs = 500;
+constexpr std::chrono::milliseconds kGrace{500};
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr char kSignalled = 's';
@@ -30,6 +31,9 @@ int g_wake[2] = {-1, -1};  // the pipe the handler writes to and the watcher rea
 std::atomic<bool> g_reporting{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 struct sigaction g_earlier[3];
+// The watcher posts, the waker asks the event loop for the end; stopping, it posts with this set.
+SDL_sem* g_push = nullptr;
+std::atomic<bool> g_stopWaking{false};
 
 void Signalled(int) {
   const int saved = errno;
@@ -53,20 +57,35 @@ char Next(int timeoutMs) {
   }
 }
 
+// The end of last resort, which nothing the event loop, SDL or Xlib do can hold up: this thread
+// only waits on its pipe and the clock. The first signal sets the deadline; later ones leave it.
 int SDLCALL Watch(void*) {
+  using Clock = std::chrono::steady_clock;
+  if (Next(-1) != kSignalled) return 0;
+  const auto deadline = Clock::now() + kGrace;
+  SDL_SemPost(g_push);
   for (;;) {
-    const char byte = Next(-1);
-    if (byte != kSignalled) return 0;
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;  // the event loop ends the game as the window's close button does
-    (void)SDL_PushEvent(&quit);
-    for (char next = 0; (next = Next(kGraceMs)) != 0;) {
-      if (next == kStop) return 0;  // the game ended in time
-    }
-    // The game is stuck where no event is read: end it here, and take the box along.
-    EndReportBoxNow();
-    ::_exit(g_reporting ? 1 : 0);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    if (Next(static_cast<int>(left)) == kStop) return 0;  // the game ended in time
   }
+  // The game is stuck where no event is read: end it here, and take the box along.
+  EndReportBoxNow();
+  ::_exit(g_reporting ? 1 : 0);
+}
+
+// Asks the event loop to end the game as the window's close button does. Straight into SDL's
+// queue: SDL_PushEvent would first run the event filter under SDL's event-watchers lock, which
+// the main thread holds while its own filter call runs. Should this still block (SDL's wake-up
+// of the event wait goes to the X server), the watcher's deadline stands all the same.
+int SDLCALL Wake(void*) {
+  SDL_SemWait(g_push);
+  if (g_stopWaking) return 0;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  quit.quit.timestamp = SDL_GetTicks();
+  (void)SDL_PeepEvents(&quit, 1, SDL_ADDEVENT, 0, 0);
+  return 0;
 }
 
 }  // namespace
@@ -78,7 +97,14 @@ bool EndSignals::Start(std::string& why) {
   }
   (void)::fcntl(g_wake[1], F_SETFL, O_NONBLOCK);
   g_reporting = false;
-  watcher_ = SDL_CreateThread(Watch, "end signals", nullptr);
+  g_stopWaking = false;
+  g_push = SDL_CreateSemaphore(0);
+  if (g_push == nullptr) {
+    why = std::string("SDL_CreateSemaphore: ") + SDL_GetError();
+    return false;
+  }
+  waker_ = SDL_CreateThread(Wake, "end waker", nullptr);
+  watcher_ = waker_ != nullptr ? SDL_CreateThread(Watch, "end signals", nullptr) : nullptr;
   if (watcher_ == nullptr) {
     why = std::string("SDL_CreateThread: ") + SDL_GetError();
     return false;
@@ -106,6 +132,16 @@ EndSignals::~EndSignals() {
     if (end >= 0) ::close(end);
     end = -1;
   }
+  if (g_push != nullptr) SDL_DestroySemaphore(g_push);
+  g_push = nullptr;
+}
+
+void EndSignals::StopWaking() {
+  if (waker_ == nullptr) return;
+  g_stopWaking = true;
+  SDL_SemPost(g_push);
+  SDL_WaitThread(waker_, nullptr);  // a waker stuck in SDL has had its signal: the watcher ends it
+  waker_ = nullptr;
 }
 
 void EndSignals::FailureBeingReported() { g_reporting = true; }

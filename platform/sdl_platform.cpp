@@ -15,8 +15,10 @@
 #include "platform/control_box.h"
 #include "platform/key_codes.h"
 #include "platform/x11_window.h"
+#include "report/child_environment.h"
 #include "report/report_box.h"
 #include "report/report_speech.h"
+#include "sound_device/audio_driver.h"
 #include "sound_device/mixer.h"
 #include "sound_device/sdl_audio.h"
 
@@ -100,6 +102,11 @@ class SdlWindow final : public Window {
     return true;
   }
 
+  // The X events the window's filter kept for the event loop.
+  void Handle(const SDL_Event& event) {
+    if (x11_ != nullptr) x11_->Handle(event);
+  }
+
   bool GetHandle(WindowId& handle, std::string& why) override {
     handle = SDL_GetWindowID(window_);
     if (handle == 0) {
@@ -165,6 +172,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(std::string& why) {
     return nullptr;
   }
   std::unique_ptr<SdlPlatform> platform(new SdlPlatform());
+  X11Window::TakeEventFilter();  // before anything can be queued, a signal's end among it
 #ifndef _WIN32
   if (!platform->endSignals_.Start(why)) return nullptr;
 #endif
@@ -176,7 +184,12 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(std::string& why) {
   return platform;
 }
 
-SdlPlatform::~SdlPlatform() { SDL_Quit(); }
+SdlPlatform::~SdlPlatform() {
+#ifndef _WIN32
+  endSignals_.StopWaking();  // nothing may be posted to SDL's queue while it goes
+#endif
+  SDL_Quit();
+}
 
 std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, std::string& why) {
   // The desktop matches the window to the program's desktop entry by this name: SDL reads it as
@@ -218,9 +231,10 @@ std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, st
   auto owned = std::make_unique<SdlWindow>(window, display_);
   if (!RemoveControlBox(window, why)) return nullptr;
   // Losing the display ends the game wherever it is; the cue then sounding stops first, as every
-  // other failure's report is given in silence.
-  auto lost = [this, title = spec.caption](const std::string& text) {
-    if (sound_ != nullptr) SDL_PauseAudioDevice(sound_->DeviceId(), 1);
+  // other failure's report is given in silence. A thread that met the loss first may hold the
+  // device locked, and then feeds it nothing anyway.
+  auto lost = [this, title = spec.caption](const std::string& text, bool othersHeld) {
+    if (sound_ != nullptr && !othersHeld) SDL_PauseAudioDevice(sound_->DeviceId(), 1);
     display_.mapsNothing = true;  // no box can come up without a display
     ShowMessage(title, text, "");
   };
@@ -237,6 +251,7 @@ void SdlPlatform::ShowMessage(const std::string& title, const std::string& text,
 #ifndef _WIN32
   EndSignals::FailureBeingReported();
 #endif
+  if (sound_device::ServerBufferIsTheGames()) KeepFromChildren(sound_device::kServerBufferVariable);
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
   if (!detail.empty()) std::fprintf(stderr, "%s: %s\n", title.c_str(), detail.c_str());
   std::fflush(stderr);
@@ -261,7 +276,9 @@ bool SdlPlatform::Dispatch(const SDL_Event& event, EventSink& sink, std::string&
       if (event.adevice.iscapture != 0 || sound_ == nullptr) break;
       if (event.adevice.which == sound_->DeviceId() || !RealOutputLeft()) sink.SoundDeviceLost();
       break;
-    default: break;  // the end of a cue only wakes the wait; everything else is of no interest
+    default:  // the end of a cue only wakes the wait; the window takes what its X filter kept
+      if (display_.window != nullptr) display_.window->Handle(event);
+      break;
   }
   return true;
 }

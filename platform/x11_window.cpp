@@ -4,9 +4,11 @@
 
 #include <SDL_syswm.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #ifdef SDL_VIDEO_DRIVER_X11
@@ -50,20 +52,57 @@ int SurviveError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-// Xlib ends the process once this returns, and no X call can work any more: the report is
-// made here, as every other fatal failure is reported, and the program ends.
-[[noreturn]] void EndForLostDisplay(Display* display) {
+// The display's loss as Xlib tells it, kept for the thread that reports it.
+std::atomic<bool> g_lost{false};
+std::atomic<bool> g_lostTold{false};  // g_lostText is written
+char g_lostText[160] = "";
+char g_title[64] = "X";
+std::atomic<SDL_threadID> g_reportingThread{0};  // the one that made the window: the event loop's
+std::atomic<bool> g_heldElsewhere{false};
+// How long another thread that met the loss waits for the event loop's report before it ends
+// the process itself: the report is printed and spoken at once (no box without a display), and
+// its speech is handed over within a second.
+constexpr std::chrono::seconds kReportBound{3};
+
+// Xlib ends the process once this returns, and no X call can work any more: the report is made
+// here when this is the event loop's thread, as every other fatal failure is reported, and the
+// program ends.
+[[noreturn]] void ReportLostDisplay() {
   static bool reporting = false;  // the report itself must not come back here
   if (!reporting && installed != nullptr && installed->lost) {
     reporting = true;
-    const char* name = DisplayString(display);
-    installed->lost(std::string("The display was lost: the connection to X server ") +
-                    (name != nullptr ? name : "?") + " was closed.");
+    installed->lost(g_lostText, g_heldElsewhere);
   }
   std::_Exit(1);
 }
 
-int LoseDisplay(Display* display) { EndForLostDisplay(display); }
+// Any other thread meets the loss only inside SDL (its audio thread wakes the event wait over
+// SDL's second X connection, with the sound device locked), where it may hold SDL's locks: it
+// reports nothing and stays here. A lost display is lost to every connection the game has, so
+// the event loop meets it on its own at once and reports; should it not, this ends the process.
+[[noreturn]] void WaitForTheReport() {
+  g_heldElsewhere = true;
+  std::this_thread::sleep_for(kReportBound);
+  std::fprintf(stderr, "%s: %s\n", g_title, g_lostText);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+int LoseDisplay(Display* display) {
+  if (!g_lost.exchange(true)) {
+    const char* name = DisplayString(display);
+    std::snprintf(g_lostText, sizeof g_lostText,
+                  "The display was lost: the connection to X server %s was closed.",
+                  name != nullptr ? name : "?");
+    g_lostTold = true;
+  }
+  while (!g_lostTold) std::this_thread::yield();  // another thread is writing the text
+  if (SDL_ThreadID() == g_reportingThread) ReportLostDisplay();
+  WaitForTheReport();
+}
+
+// The window whose filter is SDL's; null while there is none.
+std::atomic<X11Window*> g_window{nullptr};
 
 }  // namespace
 
@@ -71,8 +110,6 @@ struct X11Window::Impl {
   Display* display = nullptr;
   ::Window window = 0;
   Handlers handlers;
-  SDL_EventFilter previousFilter = nullptr;
-  void* previousFilterData = nullptr;
   Uint8 previousSysWm = SDL_DISABLE;
   bool focusDue = false;  // mapped afresh: take the focus once the window can have it
   int retakes = 0;
@@ -138,6 +175,23 @@ struct X11Window::Impl {
     XFlush(display);
   }
 
+  // Whether Seen has anything to do for the event: read from the event alone, as SDL's filter
+  // runs with SDL's event lock held, which any thread posting an event waits for.
+  bool Wanted(const XEvent& event) const {
+    switch (event.type) {
+      case UnmapNotify:
+      case ReparentNotify: return event.xany.window == window;
+      case MapNotify: return event.xmap.window == window;
+      case Expose: return event.xexpose.window == window;
+      case FocusOut:
+        // Grabs come and go with a window manager's own keys (Alt+Tab); the focus is not gone.
+        return event.xfocus.window == window && event.xfocus.mode == NotifyNormal &&
+               event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer;
+      default: return false;
+    }
+  }
+
+  // On the event loop, for an event Wanted kept: the answers need round trips to the X server.
   void Seen(const XEvent& event) {
     switch (event.type) {
       // A window manager that arrives frames the window: it is unmapped, reparented and mapped
@@ -160,12 +214,7 @@ struct X11Window::Impl {
         if (event.xexpose.window == window && focusDue) TakeFocus();
         break;
       case FocusOut:
-        // Grabs come and go with a window manager's own keys (Alt+Tab); the focus is not gone.
-        if (event.xfocus.window == window && event.xfocus.mode == NotifyNormal &&
-            event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer &&
-            FocusIsNobodys()) {
-          TakeFocus();
-        }
+        if (FocusIsNobodys()) TakeFocus();
         break;
       default: break;
     }
@@ -192,36 +241,42 @@ std::unique_ptr<X11Window> X11Window::For(SDL_Window* window, const std::string&
   impl->handlers.lost = std::move(lost);
   std::unique_ptr<X11Window> x11(new X11Window(std::move(impl)));
   Impl& owned = *x11->impl_;
+  std::snprintf(g_title, sizeof g_title, "%s", title.c_str());
+  g_reportingThread = SDL_ThreadID();
   owned.handlers.previousError = XSetErrorHandler(SurviveError);
   owned.handlers.previousIo = XSetIOErrorHandler(LoseDisplay);
   installed = &owned.handlers;
-  // Every X event comes by as a window-system event: the filter reads what it needs and drops
-  // them, so the game's own loop never sees them.
-  if (SDL_GetEventFilter(&owned.previousFilter, &owned.previousFilterData) != SDL_TRUE) {
-    owned.previousFilter = nullptr;
-    owned.previousFilterData = nullptr;
-  }
-  SDL_SetEventFilter(Filter, x11.get());
+  // Every X event comes by as a window-system event: the filter keeps the few the window answers
+  // for the event loop and drops the rest, so the game itself never sees them.
+  g_window = x11.get();
   owned.previousSysWm = SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   return x11;
 }
 
 X11Window::~X11Window() {
   SDL_EventState(SDL_SYSWMEVENT, impl_->previousSysWm);
-  SDL_SetEventFilter(impl_->previousFilter, impl_->previousFilterData);
+  g_window = nullptr;
   XSetIOErrorHandler(impl_->handlers.previousIo);
   XSetErrorHandler(impl_->handlers.previousError);
   installed = nullptr;
 }
 
-int X11Window::Filter(void* self, SDL_Event* event) {
-  // Also called on the sound device's thread, for the events it posts: only the type is read.
+void X11Window::TakeEventFilter() { SDL_SetEventFilter(Filter, nullptr); }
+
+int X11Window::Filter(void*, SDL_Event* event) {
+  // Also called on other threads, for the events they post: only the type is read of those.
+  // Window-system events come from the event loop's own pumping alone.
   if (event->type != SDL_SYSWMEVENT) return 1;
-  auto* x11 = static_cast<X11Window*>(self);
-  if (x11->shown_ && event->syswm.msg != nullptr && event->syswm.msg->subsystem == SDL_SYSWM_X11) {
-    x11->impl_->Seen(event->syswm.msg->msg.x11.event);
-  }
-  return 0;
+  const X11Window* x11 = g_window;
+  const SDL_SysWMmsg* message = event->syswm.msg;
+  if (x11 == nullptr || !x11->shown_ || message == nullptr || message->subsystem != SDL_SYSWM_X11) return 0;
+  return x11->impl_->Wanted(message->msg.x11.event) ? 1 : 0;
+}
+
+void X11Window::Handle(const SDL_Event& event) {
+  const SDL_SysWMmsg* message = event.syswm.msg;
+  if (event.type != SDL_SYSWMEVENT || message == nullptr || message->subsystem != SDL_SYSWM_X11) return;
+  impl_->Seen(message->msg.x11.event);
 }
 
 bool X11Window::MapWithin(std::chrono::milliseconds limit, std::string& why) {
@@ -267,7 +322,11 @@ std::unique_ptr<X11Window> X11Window::For(SDL_Window*, const std::string&, Fatal
   return nullptr;
 }
 
+void X11Window::TakeEventFilter() {}
+
 int X11Window::Filter(void*, SDL_Event*) { return 1; }
+
+void X11Window::Handle(const SDL_Event&) {}
 
 bool X11Window::MapWithin(std::chrono::milliseconds, std::string&) { return true; }
 

@@ -14,13 +14,21 @@
 namespace platform {
 
 // Reports a fatal failure the moment it happens; the program ends right after it returns.
-using FatalReport = std::function<void(const std::string& text)>;
+// othersHeld: another thread met the failure first inside SDL and waits there, holding what it
+// held (the sound device's lock, as it may be): the report must not wait for any of it.
+using FatalReport = std::function<void(const std::string& text, bool othersHeld)>;
 
 class X11Window {
  public:
+  // Makes the window's filter SDL's event filter, once for the program's life, before any other
+  // thread posts an event: SDL empties its queue whenever the filter is set, an end asked for
+  // by a signal with the rest.
+  static void TakeEventFilter();
+
   // Null, and `why` left empty, when the window is not on X11. From the moment this returns
   // until it is destroyed, an X error the game survives is printed and survived, and the loss of
-  // the display is reported through `lost` before the program ends.
+  // the display is reported through `lost`, on the thread that called this, before the program
+  // ends.
   static std::unique_ptr<X11Window> For(SDL_Window* window, const std::string& title, FatalReport lost,
                                         std::string& why);
   ~X11Window();
@@ -35,10 +43,14 @@ class X11Window {
   // whenever the focus goes to no program's window (the window manager's own, or none).
   void Shown() { shown_ = true; }
 
+  // The event loop hands every event it does not take itself here: the X events the filter kept
+  // for it (a window manager framing the window, the focus going), which it answers in Xlib.
+  void Handle(const SDL_Event& event);
+
  private:
   struct Impl;
   explicit X11Window(std::unique_ptr<Impl> impl);
-  static int Filter(void* self, SDL_Event* event);
+  static int SDLCALL Filter(void* unused, SDL_Event* event);
 
   std::unique_ptr<Impl> impl_;
   bool shown_ = false;

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <vector>
 
+#include "report/child_environment.h"
 #include "report/report_box.h"
 #include "report/sdl_box.h"
 #include "report/zenity_command.h"
@@ -72,6 +73,7 @@ int RunInOwnGroup(Body body) {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // should the game itself be killed outright
     if (::getppid() != parent) ::_exit(kNoBox);
+    LeaveOutTheGamesOwn();
     body();
     ::_exit(kNoBox);
   }

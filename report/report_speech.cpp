@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+
+#include "report/child_environment.h"
 #endif
 
 namespace platform {
@@ -65,6 +67,7 @@ SpokenReport::SpokenReport(const std::string& title, const std::string& text)
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(1);
+    LeaveOutTheGamesOwn();  // also for a speech-dispatcher it starts, which outlives the game
     const std::string failure = Speak(spoken);
     if (!failure.empty()) (void)!::write(ends[1], failure.data(), failure.size());
     ::_exit(0);

@@ -75,6 +75,14 @@ void AskForAShortServerBuffer() {
 #endif
 }
 
+bool ServerBufferIsTheGames() {
+#ifndef _WIN32
+  return serverBufferIsOurs;
+#else
+  return false;
+#endif
+}
+
 void KeepTheServerBufferFor(const char* driver) {
 #ifndef _WIN32
   if (!serverBufferIsOurs || (driver != nullptr && std::strcmp(driver, "pulseaudio") == 0)) return;

@@ -31,6 +31,8 @@ inline constexpr const char* kServerBufferMs = "10";
 
 // Sets kServerBufferVariable to kServerBufferMs when it is not set; before SDL's audio starts.
 void AskForAShortServerBuffer();
+// Whether kServerBufferVariable holds the game's own setting, which only its own libpulse is for.
+bool ServerBufferIsTheGames();
 // Takes the game's own setting back once the driver that started (null: none) is not SDL's
 // pulseaudio driver; a player's setting stays as it is.
 void KeepTheServerBufferFor(const char* driver);

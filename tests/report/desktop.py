@@ -86,8 +86,9 @@ class Desktop:
     def _start_x(self):
         need("Xvfb")
         read_fd, write_fd = os.pipe()
-        self.start("Xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
-                            "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,))
+        self.x_server = self.start("Xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                            "1024x768x24", "-nolisten", "tcp", "-noreset"],
+                                   pass_fds=(write_fd,))
         os.close(write_fd)
         number = b""
         deadline = time.monotonic() + 20

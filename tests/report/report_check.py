@@ -265,6 +265,91 @@ def signal_ends_box(box: str, sig: signal.Signals) -> Check:
     return Check(run, window_manager=None if box == "sdl" else "metacity")
 
 
+def playing_game(d: Desktop, exe: str) -> Game:
+    """The game welcoming the player on its window, a long welcome on the disk driver."""
+    folder = d.dir / "cues"
+    folder.mkdir()
+    write_cue(folder / "welcome.wav", 60)
+    game = Game(d, exe, folder, disk(d), zenity=True)
+    wait_until(lambda: d.windows_titled(TITLE), BOX_TIMEOUT, "the game's window",
+               explain=lambda: f"standard error: {game.stderr()}")
+    return game
+
+
+def ends_within(game: Game, seconds: float) -> bool:
+    try:
+        game.wait_exit(seconds)
+        return True
+    except Failure:
+        return False
+
+
+def signals_with_x_server_stopped(later: signal.Signals | None) -> Check:
+    """The X server stops answering (SIGSTOP) while the game plays: SIGTERM still ends it within
+    a second, where it cannot end itself (its window's end waits on the server) by the forced
+    end half a second after the signal; with a later signal 400 ms after the first, still half a
+    second after the first. Prints the time from the first signal to the end."""
+    second_after = 0.4
+    bound = SIGNAL_BOUND if later is None else 0.75  # a grace begun afresh would end at 0.9 s
+
+    def run(d: Desktop, programs: Programs):
+        game = playing_game(d, programs.game)
+        os.kill(d.x_server.pid, signal.SIGSTOP)
+        try:
+            sent = time.monotonic()
+            os.kill(game.pid, signal.SIGTERM)
+            if later is not None:
+                if ends_within(game, second_after):
+                    raise Failure(f"the game ended {game.ended_at - sent:.2f} s after SIGTERM, before "
+                                  "the second signal: it was not stuck")
+                os.kill(game.pid, later)
+            game.wait_exit(SIGNAL_BOUND + END_TIMEOUT)
+        finally:
+            os.kill(d.x_server.pid, signal.SIGCONT)
+        took = game.ended_at - sent
+        print(f"X server stopped, SIGTERM{f' and {later.name} after {second_after} s' if later else ''} "
+              f"to the end of the game: {1000 * took:.0f} ms")
+        expect(took <= bound, f"the game ended {took:.2f} s after the first signal")
+        expect(game.process.returncode == 0, f"exit status {game.process.returncode}: {game.stderr()}")
+    return Check(run)
+
+
+SERVER_BUFFER = "PULSE_LATENCY_MSEC"  # what the game sets for its own libpulse
+
+
+def environ_of(pid: int) -> dict[str, str]:
+    entries = Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
+    return dict(entry.decode(errors="replace").split("=", 1) for entry in entries if b"=" in entry)
+
+
+def children_environment(players: str | None) -> Check:
+    """The game sets PULSE_LATENCY_MSEC for its own stream on SDL's pulseaudio driver; the
+    programs its report starts (zenity, and the speech-dispatcher its talker autospawns, which
+    outlives the game) do not get it. A value the player set reaches them as it was."""
+    failing = Failing('Cannot play cue "welcome.wav": ', False,
+                      lambda d: {"SDL_AUDIODRIVER": "pulseaudio", SERVER_BUFFER: players})
+
+    def run(d: Desktop, programs: Programs):
+        speech = Speech(d, STOPPED)
+        try:
+            game = start_failing(d, programs.game, failing, zenity=True, speech=speech)
+            report = expect_zenity_box(d, game, failing)
+            zenity = [pid for pid in game.box_processes()
+                      if alive(pid) and Path(f"/proc/{pid}/comm").read_text().strip() == "zenity"]
+            expect(len(zenity) == 1, f"zenity processes of the game: {zenity}")
+            speech.wait_spoken(f"{TITLE}: {report}", BOX_TIMEOUT)
+            server = int((speech.runtime / "pid" / "speech-dispatcher.pid").read_text().split()[0])
+            for name, pid in (("zenity", zenity[0]), ("the speech-dispatcher it started", server)):
+                found = environ_of(pid).get(SERVER_BUFFER)
+                expect(found == players,
+                       f"{name} has {SERVER_BUFFER}={found!r}, the player's was {players!r}")
+            d.key("Return")
+            expect_ends_with_status_one(game)
+        finally:
+            speech.close()
+    return Check(run, sound_server=True)
+
+
 # Markup, an entity, a backslash sequence, shell syntax, a leading dash and quotes: shown and
 # spoken as they stand.
 AWKWARD_TEXT = 'Cannot play cue "<b>7</b>&amp;.wav": it\'s \\n $HOME `id` <i>gone'
@@ -374,6 +459,11 @@ for _box in ("zenity", "sdl"):
         CHECKS[f"signal.{_sig.name}_during_{_box}_box"] = signal_ends_box(_box, _sig)
 for _state in STATES:
     CHECKS[f"speech.{_state}"] = speech_state(_state)
+CHECKS["signal.SIGTERM_with_x_server_stopped"] = signals_with_x_server_stopped(None)
+for _sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+    CHECKS[f"signal.{_sig.name}_after_SIGTERM_with_x_server_stopped"] = signals_with_x_server_stopped(_sig)
+CHECKS["children.without_the_games_server_buffer"] = children_environment(None)
+CHECKS["children.with_the_players_server_buffer"] = children_environment("33")
 
 
 def main() -> int:
