@@ -384,6 +384,9 @@ CHECKS["screen_reader.no_session_bus"] = Check(screen_reader.without_bus(session
 CHECKS["screen_reader.no_accessibility_bus"] = Check(screen_reader.without_bus(session_bus=True),
                                                      sound_server=True, window_manager="openbox",
                                                      accessibility_bus=False)
+for _what in ("launcher", "bus"):
+    CHECKS[f"screen_reader.frozen_{_what}"] = Check(screen_reader.frozen(_what), sound_server=True,
+                                                    window_manager="openbox")
 
 
 def main() -> int:

@@ -2,6 +2,8 @@
 application holding one frame, both named as the game; followed by Orca into and out of the
 game with Alt+Tab; and, without an accessibility bus, started and played as before."""
 
+import os
+import signal
 import time
 from pathlib import Path
 
@@ -97,7 +99,7 @@ def follows_focus(d: Desktop, programs, start_orca, rounds: int = 2):
     game = start_game(d, programs.game)
     wait_focused(d, TITLE, game)
     game_on_the_bus(d, game)
-    wait_said(speech, 0, TITLE, "Orca to name the game as it takes the focus")
+    print(f"the game's start: {wait_said(speech, 0, TITLE, 'Orca to name the game as it takes the focus')}")
     for round_ in range(rounds):
         start = len(speech.spoken())
         d.key("alt+Tab")
@@ -110,10 +112,10 @@ def follows_focus(d: Desktop, programs, start_orca, rounds: int = 2):
         back = wait_said(speech, start, TITLE, "Orca to name the game")
         print(f"round {round_ + 1}, back: {back}")
         expect(all(OTHER_TITLE not in line for line in back), f"Orca spoke of the other window: {back}")
-    # The game's keys, then one more way out: whatever Orca said for the keys comes before the
-    # other window's name, in the order it was said.
+    # The game's keys and some it ignores, which Orca echoes where it reads text; then one more
+    # way out: whatever Orca said for the keys comes before the other window's name.
     start = len(speech.spoken())
-    for key in ("Up", "Down", "Up", "Return", "Down"):
+    for key in ("Up", "Down", "Up", "Return", "Down", "a", "space", "BackSpace", "Tab"):
         d.key(key)
     d.key("alt+Tab")
     wait_focused(d, OTHER_TITLE)
@@ -142,4 +144,33 @@ def without_bus(session_bus: bool):
         else:  # the desktop's accessibility bus runs, out of the game's reach
             expect(not accessible.applications_of(d.env, {game.pid}), "the game is on the accessibility bus")
         end_with_escape(d, game)
+    return run
+
+
+def accessibility_bus_daemon(d: Desktop) -> int | None:
+    """The accessibility bus's own dbus-daemon, which its launcher starts."""
+    for pid in d.processes_named("dbus-daemon"):
+        try:
+            if b"accessibility.conf" in Path(f"/proc/{pid}/cmdline").read_bytes():
+                return pid
+        except OSError:
+            continue
+    return None
+
+
+def frozen(what: str):
+    """An accessibility bus that never answers, its launcher or the bus itself stopped: the
+    game starts, speaks its welcome and ends on Escape as promptly as ever, printing nothing."""
+    def run(d: Desktop, programs):
+        daemon = wait_until(lambda: accessibility_bus_daemon(d), 20, "the accessibility bus's daemon")
+        stopped = d.processes_named("at-spi-bus-laun")[0] if what == "launcher" else daemon
+        os.kill(stopped, signal.SIGSTOP)
+        game = start_game(d, programs.game, {"SDL_AUDIODRIVER": "pulseaudio"})
+        wait_focused(d, TITLE, game)
+        d.wait_sound(SHOWN_TIMEOUT)
+        pressed = time.monotonic()
+        end_with_escape(d, game)
+        took = game.ended_at - pressed
+        print(f"the {what} stopped: Escape to the end of the game {1000 * took:.0f} ms")
+        expect(took < 1.0, f"the game took {took:.2f} s to end")
     return run
