@@ -14,6 +14,7 @@ from .speech import Speech
 
 SHOWN_TIMEOUT = 30.0    # for a window to be shown and focused on a busy machine
 SPOKEN_TIMEOUT = 30.0   # for Orca to say what it says on a change of focus
+FRAME = f"{TITLE} frame"  # what Orca says of the game's window
 OTHER_TITLE = "Notes"   # another program's window, which Orca reads
 OTHER_TEXT = "Some other window"
 
@@ -99,7 +100,7 @@ def follows_focus(d: Desktop, programs, start_orca, rounds: int = 2):
     game = start_game(d, programs.game)
     wait_focused(d, TITLE, game)
     game_on_the_bus(d, game)
-    print(f"the game's start: {wait_said(speech, 0, TITLE, 'Orca to name the game as it takes the focus')}")
+    print(f"the game's start: {wait_said(speech, 0, FRAME, 'Orca to name the game as it takes the focus')}")
     for round_ in range(rounds):
         start = len(speech.spoken())
         d.key("alt+Tab")
@@ -109,7 +110,7 @@ def follows_focus(d: Desktop, programs, start_orca, rounds: int = 2):
         start = len(speech.spoken())
         d.key("alt+Tab")
         wait_focused(d, TITLE, game)
-        back = wait_said(speech, start, TITLE, "Orca to name the game")
+        back = wait_said(speech, start, FRAME, "Orca to name the game")
         print(f"round {round_ + 1}, back: {back}")
         expect(all(OTHER_TITLE not in line for line in back), f"Orca spoke of the other window: {back}")
     # The game's keys and some it ignores, which Orca echoes where it reads text; then one more
