@@ -88,6 +88,10 @@ struct ScreenReaderWindow::Shared {
   }
 
   static void Serve(const std::shared_ptr<Shared>& self) {
+    // ATK's root, the bridge and GLib's default context are the process's own: a window made
+    // after one whose thread is still leaving the bus waits its turn.
+    static std::mutex oneAtATime;
+    std::lock_guard<std::mutex> turn(oneAtATime);
     Shared& shared = *self;
     bool focused;
     {
