@@ -86,9 +86,10 @@ def said_after(speech: Speech, start: int) -> list[str]:
 
 def wait_said(speech: Speech, start: int, words: str, what: str) -> list[str]:
     """Waits until Orca says something holding words after line start; returns all it said since."""
-    return wait_until(lambda: (lambda said: said if any(words in line for line in said) else None)(
-                          said_after(speech, start)),
-                      SPOKEN_TIMEOUT, what, explain=lambda: f"said since: {said_after(speech, start)}")
+    def found():
+        said = said_after(speech, start)
+        return said if any(words in line for line in said) else None
+    return wait_until(found, SPOKEN_TIMEOUT, what, explain=lambda: f"said since: {said_after(speech, start)}")
 
 
 def follows_focus(d: Desktop, programs, start_orca, rounds: int = 2):
