@@ -16,6 +16,9 @@
 #include "platform/key_codes.h"
 #include "platform/x11_window.h"
 #include "report/child_environment.h"
+#ifndef _WIN32
+#include "accessibility/screen_reader_window.h"
+#endif
 #include "report/report_box.h"
 #include "report/report_speech.h"
 #include "sound_device/audio_driver.h"
@@ -77,6 +80,9 @@ class SdlWindow final : public Window {
 
   bool Watch(const std::string& title, FatalReport lost, std::string& why) {
     x11_ = X11Window::For(window_, title, std::move(lost), why);
+#ifndef _WIN32
+    screenReader_ = std::make_unique<accessibility::ScreenReaderWindow>(title);
+#endif
     return x11_ != nullptr || why.empty();
   }
 
@@ -116,6 +122,16 @@ class SdlWindow final : public Window {
     return true;
   }
 
+#ifndef _WIN32
+  // The screen reader follows the focus into the window and out of it.
+  void FollowFocus(const SDL_WindowEvent& event) {
+    if (screenReader_ == nullptr || event.windowID != SDL_GetWindowID(window_)) return;
+    if (event.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+      screenReader_->Focused(event.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+    }
+  }
+#endif
+
   // The background again, where the window system lost it.
   bool Repaint(const SDL_WindowEvent& event, std::string& why) {
     if (event.windowID != SDL_GetWindowID(window_)) return true;
@@ -150,6 +166,9 @@ class SdlWindow final : public Window {
   SDL_Window* window_;
   DisplayState& display_;
   std::unique_ptr<X11Window> x11_;
+#ifndef _WIN32
+  std::unique_ptr<accessibility::ScreenReaderWindow> screenReader_;
+#endif
 };
 
 std::unique_ptr<SdlPlatform> SdlPlatform::Create(std::string& why) {
@@ -268,8 +287,11 @@ void SdlPlatform::ShowMessage(const std::string& title, const std::string& text,
 bool SdlPlatform::Dispatch(const SDL_Event& event, EventSink& sink, std::string& why) {
   switch (event.type) {
     case SDL_WINDOWEVENT:
-      if (display_.window != nullptr) return display_.window->Repaint(event.window, why);
-      break;
+      if (display_.window == nullptr) break;
+#ifndef _WIN32
+      display_.window->FollowFocus(event.window);
+#endif
+      return display_.window->Repaint(event.window, why);
     case SDL_KEYDOWN: sink.KeyDown(VirtualKeyFor(event.key.keysym.sym)); break;
     case SDL_QUIT: sink.CloseRequested(); break;
     case SDL_AUDIODEVICEREMOVED:

@@ -20,6 +20,7 @@ packages=(
   desktop-file-utils appstream          # validate the desktop entry and the metainfo
   dpkg-dev file                         # the .deb's dependencies (dpkg-shlibdeps, file) and their check
   libspeechd-dev                        # speaks the report of a failure through speech-dispatcher
+  libatk-bridge2.0-dev libatk1.0-dev    # puts the window on the screen reader's accessibility bus
   zenity speech-dispatcher xfonts-base  # the report's boxes (SDL's needs the X core fonts), its speech
   metacity dbus at-spi2-core            #   and, for the report tests, a window manager, a session
   python3-pyatspi orca                  #   bus, a screen reader's view of the box, and Orca

@@ -22,9 +22,12 @@ from hollenby_e2e.processes import ProcessSet  # noqa: E402
 from hollenby_e2e.waiting import Failure, wait_until  # noqa: E402
 from hollenby_e2e.xserver import XServer  # noqa: E402
 
+from screen_reader import FAILURES, Listener  # noqa: E402
 from wayland import Compositor, Shell  # noqa: E402
 
 GAME_TITLE = "Hollenby"
+OTHER_TITLE = "Notes"  # another program's window, which a screen reader reads
+OTHER_TEXT = "Some other window"
 APP_ID = "org.hollenby.Hollenby"
 SHOW_LIMIT_S = 5  # how long the game gives a window manager to show its window
 
@@ -270,30 +273,84 @@ def games_running(prefix: Path) -> list[int]:
     return found
 
 
+def start_gnome(desktop: Desktop, build: Path, wayland: bool) -> tuple[Shell, Path]:
+    """gnome-shell on Wayland with XWayland, and the game installed for it to start."""
+    prefix = installed(build, desktop.home / "prefix")
+    desktop.session_bus()
+    env = dict(XDG_DATA_DIRS=f"{prefix}/share:/usr/share", PATH=f"{prefix}/bin:{os.environ['PATH']}",
+               SDL_AUDIODRIVER="dummy", SPEECHD_ADDRESS=f"unix_socket:{desktop.home}/no-speech.sock",
+               SPEECHD_CMD=str(desktop.home / "no-speech-dispatcher"))
+    # SDL 2.26 with libdecor (which Debian's SDL depends on) takes Wayland wherever
+    # WAYLAND_DISPLAY is set; each case names the driver it means.
+    env["SDL_VIDEODRIVER"] = "wayland" if wayland else "x11"
+    if wayland:
+        env.update(wayland_leaks_unchecked())
+    shell = Shell(desktop, env)
+    xwayland = wait_until(
+        lambda: re.findall(r"Using public X11 display (:\d+)", (desktop.out / "gnome-shell.log").read_text()),
+        30, "the shell to start XWayland")[0]
+    desktop.env["DISPLAY"] = xwayland
+    desktop.env["WAYLAND_DISPLAY"] = shell.display
+    # XWayland lets in only who holds its key, which the shell gives the programs it starts.
+    runtime = Path(desktop.env["XDG_RUNTIME_DIR"])
+    desktop.env["XAUTHORITY"] = str(wait_until(lambda: sorted(runtime.glob(".mutter-Xwaylandauth.*")), 10,
+                                               "XWayland's key")[0])
+    return shell, prefix
+
+
 def gnome(wayland: bool):
     def run(desktop: Desktop, build: Path):
         """GNOME on Wayland, the game on XWayland or, with SDL's Wayland driver, native: started
         from the overview, the shell knows it by its desktop entry (name, icon, Alt+Tab), it takes
         the focus and the keys; chosen again in the overview, the running game comes forward and
         no second one starts."""
-        prefix = installed(build, desktop.home / "prefix")
-        desktop.session_bus()
-        env = dict(XDG_DATA_DIRS=f"{prefix}/share:/usr/share", PATH=f"{prefix}/bin:{os.environ['PATH']}",
-                   SDL_AUDIODRIVER="dummy", SPEECHD_ADDRESS=f"unix_socket:{desktop.home}/no-speech.sock",
-                   SPEECHD_CMD=str(desktop.home / "no-speech-dispatcher"))
-        # SDL 2.26 with libdecor (which Debian's SDL depends on) takes Wayland wherever
-        # WAYLAND_DISPLAY is set; each case names the driver it means.
-        env["SDL_VIDEODRIVER"] = "wayland" if wayland else "x11"
-        if wayland:
-            env.update(wayland_leaks_unchecked())
-        shell = Shell(desktop, env)
+        shell, prefix = start_gnome(desktop, build, wayland)
         try:
-            xwayland = wait_until(
-                lambda: re.findall(r"Using public X11 display (:\d+)", (desktop.out / "gnome-shell.log").read_text()),
-                30, "the shell to start XWayland")[0]
-            desktop.env["DISPLAY"] = xwayland
-            desktop.env["WAYLAND_DISPLAY"] = shell.display
             run_entry(desktop, shell, prefix, wayland)
+        finally:
+            for pid in games_running(prefix):
+                os.kill(pid, 9)
+    return run
+
+
+def gnome_screen_reader(wayland: bool, rounds: int = 2):
+    def run(desktop: Desktop, build: Path):
+        """Orca on GNOME, the game on XWayland or native: Orca names the game as it takes the
+        focus, the other window as Alt+Tab leaves the game, and the game again as it comes back;
+        Escape still reaches the game."""
+        shell, prefix = start_gnome(desktop, build, wayland)
+        try:
+            listener = Listener(desktop)
+
+            def focused(title: str) -> bool:
+                return any(w.get("title") == title and w.get("has-focus") for w in shell.windows())
+
+            # The session starts in the overview, as at a login; the windows are behind it.
+            shell.key("Escape")
+            wait_until(lambda: not shell.overview_shown(), 10, "the overview to close")
+            # The other window is a client of the same kind as the game. On XWayland the game takes
+            # back a focus that goes to nobody's X window, and a native window's focus looks so to
+            # it: Alt+Tab from the game to a native window comes straight back.
+            desktop.start("notes", ["zenity", "--info", f"--title={OTHER_TITLE}", f"--text={OTHER_TEXT}"],
+                          GDK_BACKEND="wayland" if wayland else "x11")
+            wait_until(lambda: focused(OTHER_TITLE), 15, "the other window to have the focus",
+                       explain=lambda: f"{shell.windows()}")
+            game = desktop.start("game", [str(prefix / "bin/hollenby")])
+            wait_until(lambda: focused(GAME_TITLE), 15, "the game's window to have the focus",
+                       explain=lambda: f"{shell.windows()}\n{(desktop.out / 'game.log').read_text()}")
+            # The switcher's items are the shell's own ("Hollenby push button"); the frame is the game's.
+            ours = f"{GAME_TITLE} frame"
+            print(f"the game's start: {listener.wait_said(0, ours, 'Orca to name the game')}")
+            for round_ in range(1, rounds + 1):
+                ways = (("out", OTHER_TITLE, f"{OTHER_TITLE} dialog"), ("back", GAME_TITLE, ours))
+                for way, title, words in ways:
+                    mark = listener.mark()
+                    shell.alt_tab()
+                    wait_until(lambda: focused(title), 15, f"{title!r} to have the focus after Alt+Tab",
+                               explain=lambda: f"{shell.windows()}, said: {listener.said(mark)}")
+                    said = listener.wait_said(mark, words, f"Orca to say {words!r}")
+                    print(f"round {round_}, {way}: {said}", flush=True)
+            expect_escape_ends(desktop, game, lambda: shell.key("Escape"))
         finally:
             for pid in games_running(prefix):
                 os.kill(pid, 9)
@@ -365,6 +422,8 @@ CASES = {
     "wayland_driver": wayland_driver,
     "gnome.xwayland": gnome(wayland=False),
     "gnome.wayland": gnome(wayland=True),
+    "gnome.screen_reader.xwayland": gnome_screen_reader(wayland=False),
+    "gnome.screen_reader.wayland": gnome_screen_reader(wayland=True),
 }
 
 
@@ -388,7 +447,7 @@ def main():
         try:
             CASES[args.case](desktop, build)
             print(f"{args.case} run {run}: passed in {time.monotonic() - started:.1f} s", flush=True)
-        except Failure as failure:
+        except FAILURES as failure:
             failures += 1
             print(f"{args.case} run {run}: FAILED: {failure}", flush=True)
         finally:

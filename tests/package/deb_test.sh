@@ -30,6 +30,7 @@ done
 printf 'Source: hollenby\n\nPackage: hollenby\nArchitecture: any\n' >"$scratch/control"
 dpkg-checkbuilddeps -d "$depends" "$scratch/control" || fail "the dependencies are not met here"
 [[ $depends == *libspeechd2* ]] || fail "speech-dispatcher's client library is not declared"
+[[ $depends == *libatk-bridge2.0-0* ]] || fail "the accessibility bridge's library is not declared"
 # What speaks and shows a report to a player who cannot see; the game runs without them.
 recommends=$(dpkg-deb -f "$deb" Recommends)
 echo "Recommends: $recommends"

@@ -70,3 +70,35 @@ def applications(env: dict) -> list[tuple[str, int]]:
         except Exception:  # noqa: BLE001
             continue
     return names
+
+
+@dataclass(frozen=True)
+class Node:
+    name: str
+    role: str
+    states: frozenset[str]
+    has_text: bool  # offers text to read (AT-SPI's Text interface)
+    children: tuple["Node", ...]
+
+
+def _node(pyatspi, node) -> Node:
+    try:
+        node.queryText()
+        has_text = True
+    except NotImplementedError:
+        has_text = False
+    return Node(node.name, node.getRoleName(), _states(pyatspi, node), has_text,
+                tuple(_node(pyatspi, child) for child in node if child is not None))
+
+
+def applications_of(env: dict, pids: set[int]) -> list[Node]:
+    """The whole tree of each application on the bus that one of the given processes shows."""
+    pyatspi = _atspi(env)
+    found = []
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            if app is not None and app.get_process_id() in pids:
+                found.append(_node(pyatspi, app))
+        except Exception:  # an application that went away while being read  # noqa: BLE001
+            continue
+    return found

@@ -27,17 +27,18 @@ def need(program: str) -> str:
 
 
 class Desktop:
-    def __init__(self, name: str, window_manager: str | None, sound_server: bool = False):
+    def __init__(self, name: str, window_manager: str | None, sound_server: bool = False,
+                 accessibility_bus: bool = True):
         self.dir = Path(tempfile.mkdtemp(prefix=f"hollenby-report-{name}-"))
         self._groups: list[subprocess.Popen] = []
         self._extra_pids: list[int] = []
         try:
-            self._start(window_manager, sound_server)
+            self._start(window_manager, sound_server, accessibility_bus)
         except BaseException:
             self.close()
             raise
 
-    def _start(self, window_manager: str | None, sound_server: bool):
+    def _start(self, window_manager: str | None, sound_server: bool, accessibility_bus: bool):
         home, runtime = self.dir / "home", self.dir / "runtime"
         for folder in (home / ".config", runtime):
             folder.mkdir(parents=True, mode=0o700)
@@ -52,7 +53,8 @@ class Desktop:
         self.start("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
                             f"--address=unix:path={bus}"])
         wait_until(bus.exists, 10, "the D-Bus session")
-        self.start("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        if accessibility_bus:
+            self.start("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         if window_manager is not None:
             self.start(window_manager, [window_manager])
             self._wait_window_manager()
@@ -134,6 +136,19 @@ class Desktop:
         process.name = name
         self._groups.append(process)
         return process
+
+    def processes_named(self, name: str) -> list[int]:
+        """Living processes of this desktop's environment whose name (/proc's comm) is name."""
+        found = []
+        for entry in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                comm = Path(f"/proc/{entry}/comm").read_text().strip()
+                environ = Path(f"/proc/{entry}/environ").read_bytes()
+            except OSError:
+                continue
+            if comm == name and str(self.dir).encode() in environ and alive(int(entry)):
+                found.append(int(entry))
+        return found
 
     def remember(self, pid: int):
         """A process that left its group (a daemon), to be ended with the desktop."""

@@ -22,7 +22,7 @@ import numpy as np
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
 from e2e.hollenby_e2e.packs import write_wav  # noqa: E402
-from report import accessible  # noqa: E402
+from report import accessible, screen_reader  # noqa: E402
 from report.desktop import Desktop, Failure, alive, wait_until  # noqa: E402
 from report.game import TITLE, Game  # noqa: E402
 from report.speech import ABSENT, FROZEN, RUNNING, STATES, STOPPED, STUCK, Speech  # noqa: E402
@@ -193,6 +193,7 @@ class Check:
     # shown; metacity shows them, but its focus-stealing prevention keeps the focus from SDL's
     # box. SDL's box is therefore checked with no window manager, where it is given the focus.
     window_manager: str | None = "metacity"
+    accessibility_bus: bool = True
 
 
 @dataclass(frozen=True)
@@ -464,6 +465,18 @@ for _sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
     CHECKS[f"signal.{_sig.name}_after_SIGTERM_with_x_server_stopped"] = signals_with_x_server_stopped(_sig)
 CHECKS["children.without_the_games_server_buffer"] = children_environment(None)
 CHECKS["children.with_the_players_server_buffer"] = children_environment("33")
+# The game's own window; openbox, the window manager it was found unseen under.
+CHECKS["screen_reader.tree"] = Check(screen_reader.tree, window_manager="openbox")
+CHECKS["screen_reader.follows_focus"] = Check(
+    lambda d, programs: screen_reader.follows_focus(d, programs, start_orca), window_manager="openbox")
+CHECKS["screen_reader.no_session_bus"] = Check(screen_reader.without_bus(session_bus=False), sound_server=True,
+                                               window_manager="openbox")
+CHECKS["screen_reader.no_accessibility_bus"] = Check(screen_reader.without_bus(session_bus=True),
+                                                     sound_server=True, window_manager="openbox",
+                                                     accessibility_bus=False)
+for _what in ("launcher", "bus"):
+    CHECKS[f"screen_reader.frozen_{_what}"] = Check(screen_reader.frozen(_what), sound_server=True,
+                                                    window_manager="openbox")
 
 
 def main() -> int:
@@ -480,7 +493,8 @@ def main() -> int:
         parser.error(f"give --game, --show-report and one of: {', '.join(CHECKS)}")
     check = CHECKS[args.check]
     try:
-        desktop = Desktop(args.check.replace(".", "-"), check.window_manager, sound_server=check.sound_server)
+        desktop = Desktop(args.check.replace(".", "-"), check.window_manager, sound_server=check.sound_server,
+                          accessibility_bus=check.accessibility_bus)
         try:
             check.run(desktop, Programs(str(Path(args.game).resolve()),
                                         str(Path(args.show_report).resolve())))
