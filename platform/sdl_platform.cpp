@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/bring_forward.h"
 #include "platform/control_box.h"
 #include "platform/key_codes.h"
 #include "platform/x11_window.h"
@@ -100,6 +101,8 @@ class SdlWindow final : public Window {
     return true;
   }
 
+  void BringForward(const std::string& token) { platform::BringForward(window_, token); }
+
   bool GetHandle(WindowId& handle, std::string& why) override {
     handle = SDL_GetWindowID(window_);
     if (handle == 0) {
@@ -176,7 +179,10 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(std::string& why) {
   return platform;
 }
 
-SdlPlatform::~SdlPlatform() { SDL_Quit(); }
+SdlPlatform::~SdlPlatform() {
+  otherStarts_.Stop();  // its listener wakes SDL's event loop, so it goes first
+  SDL_Quit();
+}
 
 std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, std::string& why) {
   // The desktop matches the window to the program's desktop entry by this name: SDL reads it as
@@ -237,6 +243,7 @@ void SdlPlatform::ShowMessage(const std::string& title, const std::string& text,
 #ifndef _WIN32
   EndSignals::FailureBeingReported();
 #endif
+  otherStarts_.Stop();  // a game reporting its end lets a new start run
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
   if (!detail.empty()) std::fprintf(stderr, "%s: %s\n", title.c_str(), detail.c_str());
   std::fflush(stderr);
@@ -251,6 +258,11 @@ void SdlPlatform::ShowMessage(const std::string& title, const std::string& text,
 }  // the spoken report waits, a bounded while, for its text to be handed over
 
 bool SdlPlatform::Dispatch(const SDL_Event& event, EventSink& sink, std::string& why) {
+  if (otherStarts_.Answer(event, [this](const std::string& token) {
+        if (display_.window != nullptr) display_.window->BringForward(token);
+      })) {
+    return true;
+  }
   switch (event.type) {
     case SDL_WINDOWEVENT:
       if (display_.window != nullptr) return display_.window->Repaint(event.window, why);

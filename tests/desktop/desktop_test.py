@@ -22,6 +22,8 @@ from hollenby_e2e.processes import ProcessSet  # noqa: E402
 from hollenby_e2e.waiting import Failure, wait_until  # noqa: E402
 from hollenby_e2e.xserver import XServer  # noqa: E402
 
+from second_start import CASES as SECOND_START_CASES  # noqa: E402
+from second_start import games_running, installed  # noqa: E402
 from wayland import Compositor, Shell  # noqa: E402
 
 GAME_TITLE = "Hollenby"
@@ -250,26 +252,6 @@ def wayland_driver(desktop: Desktop, build: Path):
     compositor.escape_until_ended(desktop, game)
 
 
-def installed(build: Path, prefix: Path) -> Path:
-    """The game installed as a player's package installs it: launcher, entry, icon, packs."""
-    subprocess.run(["cmake", "--install", str(build), "--prefix", str(prefix)], check=True,
-                   stdout=subprocess.DEVNULL)
-    return prefix
-
-
-def games_running(prefix: Path) -> list[int]:
-    """The game processes of this installation (the shell starts them, not this test)."""
-    game = (prefix / "libexec/hollenby/hollenby").resolve()
-    found = []
-    for entry in Path("/proc").iterdir():
-        try:
-            if entry.name.isdigit() and Path(os.readlink(entry / "exe")) == game:
-                found.append(int(entry.name))
-        except OSError:
-            pass  # gone meanwhile, or not ours to read
-    return found
-
-
 def gnome(wayland: bool):
     def run(desktop: Desktop, build: Path):
         """GNOME on Wayland, the game on XWayland or, with SDL's Wayland driver, native: started
@@ -365,6 +347,7 @@ CASES = {
     "wayland_driver": wayland_driver,
     "gnome.xwayland": gnome(wayland=False),
     "gnome.wayland": gnome(wayland=True),
+    **SECOND_START_CASES,
 }
 
 

@@ -56,6 +56,8 @@ for file in usr/bin/hollenby usr/libexec/hollenby/hollenby \
             usr/share/icons/hicolor/scalable/apps/org.hollenby.Hollenby.svg; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
+grep -qxF 'Exec="/usr/bin/hollenby"' "$root/usr/share/applications/org.hollenby.Hollenby.desktop" ||
+  fail "the package's desktop entry does not start /usr/bin/hollenby"
 for pack in "${packs[@]}"; do
   [ "$(ls "$root/usr/share/hollenby/cues/$pack" | wc -l)" -eq 27 ] || fail "the $pack pack is not whole"
 done
