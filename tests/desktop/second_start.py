@@ -127,22 +127,28 @@ def from_terminal(desk: Desk) -> tuple[int | None, float]:
 
 def through_gio_launch(desk: Desk) -> tuple[int | None, float]:
     """The game started again from its installed desktop entry as the menu starts it (gio launch),
-    its launcher picking the pack. gio hands the launcher on and ends; this process takes it over
-    as its subreaper, so that the game's own exit status is seen."""
+    its launcher picking the pack."""
     prefix = installed(desk.build, desk.home / "prefix")
-    libc = ctypes.CDLL(None, use_errno=True)
-    if libc.prctl(_PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
-        raise Failure("cannot take over the launched game (PR_SET_CHILD_SUBREAPER)")
     env = {**desk.env, "XDG_DATA_DIRS": f"{prefix}/share:/usr/share", "SDL_AUDIODRIVER": "pulseaudio",
            **desk.s.sound.env}
     # The launcher runs from the entry's absolute path: bin/ is not on PATH.
     env["PATH"] = os.environ["PATH"]
-    known = {started.pid for started in desk.s.processes._started}
+    return run_reaped(["gio", "launch", f"{prefix}/share/applications/{APP_ID}.desktop"], env,
+                      desk.s.processes)
+
+
+def run_reaped(argv: list[str], env: dict, processes) -> tuple[int, float]:
+    """Runs a launcher (gio launch) that hands the game on and ends; this process takes the game
+    over as its subreaper, so that the game's own exit status is seen. Returns the status and
+    the seconds from the launch to the game's end."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(_PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise Failure("cannot take over the launched game (PR_SET_CHILD_SUBREAPER)")
+    known = {started.pid for started in processes._started}
     started = time.monotonic()
-    gio = subprocess.run(["gio", "launch", f"{prefix}/share/applications/{APP_ID}.desktop"], env=env,
-                         capture_output=True, text=True, timeout=10)
-    if gio.returncode != 0:
-        raise Failure(f"gio launch failed: {gio.stderr}")
+    launcher = subprocess.run(argv, env=env, capture_output=True, text=True, timeout=10)
+    if launcher.returncode != 0:
+        raise Failure(f"{' '.join(argv)} failed: {launcher.stderr}")
 
     def launched_ended():
         # Peeks at an ended child without reaping it: the harness's own children are reaped by
@@ -153,16 +159,14 @@ def through_gio_launch(desk: Desk) -> tuple[int | None, float]:
             return None
         if ended is None or ended.si_pid in known or ended.si_pid == 0:
             return None
-        # An ended process keeps its name until it is reaped: it must be the game (the
-        # launcher runs it in its own place).
+        # An ended process keeps its name until it is reaped: the game is the one called so (the
+        # launcher runs it in its own place); any other is an orphan of the desktop's own
+        # daemons, handed over as well, and only reaped.
         name = Path(f"/proc/{ended.si_pid}/stat").read_text().split("(", 1)[1].rsplit(")", 1)[0]
-        if name != "hollenby":
-            raise Failure(f"gio launch left {name!r} (pid {ended.si_pid}) behind, not the game")
         _, status = os.waitpid(ended.si_pid, 0)
-        return (os.waitstatus_to_exitcode(status), time.monotonic())
+        return (os.waitstatus_to_exitcode(status), time.monotonic()) if name == "hollenby" else None
 
-    status, ended_at = wait_until(launched_ended, 5, "the game started by gio launch to end",
-                                  explain=lambda: f"games running: {games_running(prefix)}")
+    status, ended_at = wait_until(launched_ended, 5, "the launched game to end")
     return status, ended_at - started
 
 
