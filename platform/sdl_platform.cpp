@@ -15,6 +15,7 @@
 #include "platform/bring_forward.h"
 #include "platform/control_box.h"
 #include "platform/key_codes.h"
+#include "platform/window_icon.h"
 #include "platform/x11_window.h"
 #include "report/report_box.h"
 #include "report/report_speech.h"
@@ -223,6 +224,7 @@ std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, st
   }
   auto owned = std::make_unique<SdlWindow>(window, display_);
   if (!RemoveControlBox(window, why)) return nullptr;
+  SetWindowIcon(window);
   // Losing the display ends the game wherever it is; the cue then sounding stops first, as every
   // other failure's report is given in silence.
   auto lost = [this, title = spec.caption](const std::string& text) {

@@ -6,6 +6,8 @@ packages=(
   build-essential cmake pkg-config      # the tool chain
   libsdl2-dev                           # window, keyboard, message box, audio
   libx11-dev                            # what the game does with an X window manager itself
+  libdbus-1-dev                         # one game per player: the running one found on the session bus
+  librsvg2-bin                          # the window's icon, rendered from the SVG at build time
   espeak-ng libebur128-dev              # speaks the cue packs at build time, sets their loudness
   googletest libgtest-dev               # unit tests
   clang libclang-rt-14-dev              # the sanitizer build and the cue fuzzer (libFuzzer)

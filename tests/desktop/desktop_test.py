@@ -160,12 +160,16 @@ def expect_escape_ends(desktop: Desktop, game, press, timeout: float = 5.0):
 
 
 def x11_game_takes_the_keys(desktop: Desktop, game, manager: Manager | None):
-    """The game's window shows, carries the app id as its class, takes the focus once the window
+    """The game's window shows, carries the app id as its class and its icon, takes the focus once the window
     manager has framed it, and Escape pressed through the X server ends the game."""
     window = wait_until(lambda: desktop.game_window(game), 10, "the game's window to show")
     wm_class = desktop.x.run("xprop", "-id", str(window.wid), "WM_CLASS", check=False).stdout.strip()
     if wm_class != f'WM_CLASS(STRING) = "{APP_ID}", "{APP_ID}"':
         raise Failure(f"the game's window class is {wm_class!r}, not {APP_ID!r}")
+    # Its own icon, for the window managers that show one in a title bar or a task list.
+    icon = desktop.x.run("xprop", "-id", str(window.wid), "_NET_WM_ICON", check=False).stdout
+    if "Icon (64 x 64):" not in icon:
+        raise Failure(f"the game's window carries no 64 x 64 icon: {icon.strip()[:200]!r}")
     if manager is not None:
         wait_until(desktop.window_manager_running, 10, "the window manager to run")
         desktop.close_complaint(manager)

@@ -36,6 +36,10 @@ echo "Recommends: $recommends"
 for wanted in zenity speech-dispatcher speech-dispatcher-espeak-ng; do
   [[ ", $recommends, " == *", $wanted, "* ]] || fail "$wanted is not recommended"
 done
+[[ $depends == *libdbus-1-3* ]] || fail "the session bus's client library is not declared"
+# The title bar SDL's Wayland window is drawn with where the compositor leaves it to the program.
+[[ ", $recommends, " == *", libdecor-0-plugin-1-cairo | libdecor-0-plugin-1, "* ]] ||
+  fail "libdecor's decoration plugin is not recommended"
 [ "$(dpkg-deb -f "$deb" Package)" = hollenby ] || fail "the package name"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the section"
 
