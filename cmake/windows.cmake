@@ -23,6 +23,9 @@ add_custom_command(OUTPUT ${HOLLENBY_ICO}
                    COMMAND ${HOLLENBY_ICOTOOL} --create --output=${HOLLENBY_ICO} ${icon_pngs} --raw=${largest}
                    DEPENDS ${icon_pngs} ${largest} VERBATIM)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/icon/hollenby.rc.in ${icon_dir}/hollenby.rc @ONLY)
+# Made here, compiled with the .exe in shell/: a target of this folder makes it first.
+add_custom_target(hollenby_icon DEPENDS ${HOLLENBY_ICO})
+add_dependencies(hollenby hollenby_icon)
 set_source_files_properties(${icon_dir}/hollenby.rc PROPERTIES OBJECT_DEPENDS ${HOLLENBY_ICO})
 target_sources(hollenby PRIVATE ${icon_dir}/hollenby.rc)
 
