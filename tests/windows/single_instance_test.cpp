@@ -23,8 +23,8 @@ HWND OtherWindowInFront() {
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = L"HollenbyOtherWindow";
   RegisterClassW(&windowClass);
-  HWND other = CreateWindowW(L"HollenbyOtherWindow", L"other window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
-                             100, nullptr, nullptr, windowClass.hInstance, nullptr);
+  HWND other = CreateWindowW(L"HollenbyOtherWindow", L"other window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                             200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
   SetForegroundWindow(other);
   return other;
 }
