@@ -5,8 +5,6 @@
 // connection read and dispatched only when the bus has something, never a main loop of its own.
 #include <dbus/dbus.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -144,17 +142,12 @@ std::string TokenIn(DBusMessage* message) {
   return found;
 }
 
-// The session bus as libdbus finds it, but never its autolaunch, which would start a bus of its
-// own for a game in a session that has none.
+// The session bus the desktop names in the environment, as every program of the session
+// inherits it; never libdbus's guesses without one (its autolaunch would start a bus for the
+// game alone, and a sound server's private bus in XDG_RUNTIME_DIR is no session's).
 std::string SessionBusAddress() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address != nullptr && *address != '\0') return address;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || *runtime == '\0') return {};
-  const std::string socket = std::string(runtime) + "/bus";
-  struct stat seen {};
-  if (::stat(socket.c_str(), &seen) != 0 || !S_ISSOCK(seen.st_mode)) return {};
-  return "unix:path=" + socket;
+  return address != nullptr ? address : "";
 }
 
 enum class NameAnswer { kOurs, kTaken, kFailed };
