@@ -13,6 +13,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from dataclasses import dataclass, replace
 from pathlib import Path
@@ -361,9 +362,9 @@ def bring_forward_from_overview(shell: Shell, game):
 
 def gnome_second_start(way: str):
     def then(desktop: Desktop, shell: Shell, prefix: Path, wayland: bool):
-        """Started again while it runs, from a terminal (the launcher, by its path) or as the
-        menu does (gio launch): the second start ends at once with status 0 and no second game
-        runs; on XWayland the running game comes forward from behind another window with the
+        """Started again while it runs, from a terminal (the launcher, by its path), as the
+        menu does (gio launch) or from the shell's Alt+F2 dialog: the second start ends at once
+        (with status 0, where it is seen) and no second game runs; on XWayland the running game comes forward from behind another window with the
         focus. Escape then reaches it."""
         game, first = launch_from_overview(desktop, shell, prefix, wayland)
         desktop.start("other window", ["xev", "-geometry", "200x100", "-name", "other window"])
@@ -389,10 +390,12 @@ def gnome_second_start(way: str):
             said = second.popen.stderr.read()
             if said:
                 raise Failure(f"the second start said {said!r}")
+        elif way == "alt_f2":
+            status, took = through_run_dialog(desktop, shell, launcher)
         else:
             status, took = run_reaped(["gio", "launch", f"{prefix}/share/applications/{APP_ID}.desktop"],
                                       desktop.env, desktop.processes)
-        if status != 0 or took > SECOND_ENDS_S:
+        if (status is not None and status != 0) or took > SECOND_ENDS_S:
             raise Failure(f"the second start ended with status {status} after {took:.2f} s, "
                           f"not with 0 within {SECOND_ENDS_S} s")
         if wayland:
@@ -408,8 +411,48 @@ def gnome_second_start(way: str):
             raise Failure(f"starting the game again left {again} running, not {first}")
         shell.key("Escape")
         wait_until(lambda: not games_running(prefix), 5, "Escape to end the game")
-        print(f"second start ({way}): status {status} after {took * 1000:.0f} ms; the first in front")
+        shown = "not seen (the shell reaps it)" if status is None else str(status)
+        print(f"second start ({way}): status {shown}, ended {took * 1000:.0f} ms after "
+              f"{'its Activate call' if status is None else 'its start'}; one game left")
     return then
+
+
+def through_run_dialog(desktop: Desktop, shell: Shell, launcher: str) -> tuple[None, float]:
+    """The launcher's path typed into the shell's Alt+F2 dialog. The shell starts it and reaps it,
+    so its status is not seen here; the bus is watched instead: the start's call of Activate on
+    the running game, and when its connection closed after it, which is its end."""
+    monitor = desktop.processes.start("dbus-monitor", [
+        "dbus-monitor", "--session", "--monitor",
+        "type='method_call',interface='org.freedesktop.Application',member='Activate'",
+        "type='signal',interface='org.freedesktop.DBus',member='NameOwnerChanged'"],
+        env=desktop.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    lines: list[str] = []
+    threading.Thread(target=lambda: lines.extend(monitor.popen.stdout), daemon=True).start()
+    wait_until(lambda: lines, 5, "dbus-monitor to watch the bus")
+    shell.chord("Alt_L", "F2")
+    shell.type_text(launcher)
+    shell.key("Return")
+
+    def activate_call():
+        for line in list(lines):
+            found = re.search(r"^method call time=([\d.]+) sender=(\S+) .*member=Activate$", line.strip())
+            if found:
+                return float(found.group(1)), found.group(2)
+        return None
+
+    called_at, sender = wait_until(activate_call, 10, "the second start's Activate call on the bus")
+
+    def sender_gone():
+        seen = list(lines)
+        for at, line in enumerate(seen[:-3]):
+            header = re.search(r"^signal time=([\d.]+) .*member=NameOwnerChanged$", line.strip())
+            if header and [x.strip() for x in seen[at + 1:at + 4]] == [f'string "{sender}"', f'string "{sender}"',
+                                                                        'string ""']:
+                return float(header.group(1))
+        return None
+
+    ended_at = wait_until(sender_gone, 5, "the second start's connection to close")
+    return None, ended_at - called_at
 
 
 def wait_until_or_none(condition, timeout: float):
@@ -430,7 +473,7 @@ CASES = {
     "gnome.wayland": gnome(wayland=True),
     **SECOND_START_CASES,
     **{f"second_start.gnome.{mode}.{way}": gnome(mode == "wayland", gnome_second_start(way))
-       for mode in ("xwayland", "wayland") for way in ("terminal", "gio_launch")},
+       for mode in ("xwayland", "wayland") for way in ("terminal", "gio_launch", "alt_f2")},
 }
 
 

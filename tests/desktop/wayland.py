@@ -13,7 +13,8 @@ from gi.repository import Gio, GLib  # noqa: E402
 from hollenby_e2e.waiting import Failure, wait_until  # noqa: E402
 
 REMOTE = "org.gnome.Mutter.RemoteDesktop"
-KEYSYMS = {"Escape": 0xFF1B, "Return": 0xFF0D, "Up": 0xFF52, "Down": 0xFF54, "Super_L": 0xFFEB, "BackSpace": 0xFF08}
+KEYSYMS = {"Escape": 0xFF1B, "Return": 0xFF0D, "Up": 0xFF52, "Down": 0xFF54, "Super_L": 0xFFEB, "BackSpace": 0xFF08,
+           "Alt_L": 0xFFE9, "F2": 0xFFBF}
 
 
 class Compositor:
@@ -49,6 +50,15 @@ class Compositor:
         for pressed in (True, False):
             self.call(self.session, f"{REMOTE}.Session", "NotifyKeyboardKeysym",
                       GLib.Variant("(ub)", (KEYSYMS[name], pressed)))
+
+    def chord(self, *names: str):
+        """Presses the keys down in order and lets them go in reverse, as Alt+F2 is typed."""
+        for name in names:
+            self.call(self.session, f"{REMOTE}.Session", "NotifyKeyboardKeysym",
+                      GLib.Variant("(ub)", (KEYSYMS[name], True)))
+        for name in reversed(names):
+            self.call(self.session, f"{REMOTE}.Session", "NotifyKeyboardKeysym",
+                      GLib.Variant("(ub)", (KEYSYMS[name], False)))
 
     def escape_until_ended(self, desktop, game, timeout: float = 15.0):
         """Presses Escape every half second until the game ends: it can only end with status 0
