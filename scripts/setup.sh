@@ -27,7 +27,8 @@ packages=(
   python3-pyatspi orca                  #   bus, a screen reader's view of the box, and Orca
   openbox fluxbox xfwm4 icewm           # the desktop tests: window managers players run,
   mutter gnome-shell xwayland           #   GNOME's compositor and shell on Wayland,
-  python3-gi gir1.2-glib-2.0            #   whose keys and windows are reached over D-Bus
+  python3-gi gir1.2-glib-2.0            #   whose keys and windows are reached over D-Bus,
+  libglib2.0-bin dbus-bin               #   a second start as the menu does it (gio launch), seen on the bus
 )
 
 exec "$(dirname "$0")/install-missing.sh" "${packages[@]}"
