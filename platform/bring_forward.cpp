@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #ifdef SDL_VIDEO_DRIVER_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -95,10 +98,17 @@ void BringForward(SDL_Window* window, const std::string& token) {
 #endif
   // SDL 2.26 cannot hand another start's token on to its Wayland window (xdg-activation): it
   // asks the compositor with one of its own, which a compositor may grant or turn into a
-  // request for attention. Windows: the other start brought the window forward itself.
+  // request for attention.
   (void)token;
   SDL_RaiseWindow(window);
   (void)SDL_SetWindowInputFocus(window);
+#ifdef _WIN32
+  // The other start allowed this process the foreground (AllowSetForegroundWindow).
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WINDOWS)
+    SetForegroundWindow(info.info.win.window);
+#endif
 }
 
 }  // namespace platform

@@ -1,10 +1,14 @@
 // One game per player on Windows: the first claim holds the name; a later one finds it held,
-// brings the running game's window to the front from behind another and holds nothing; once the
-// first lets go, a start is a first one again. And the .exe carries its icon.
+// brings the running game's window to the front from behind another, tells the running game
+// (which answers once) and holds nothing; once the first lets go, a start is a first one again.
+// And the .exe carries its icon.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "platform/sdl_platform.h"
@@ -49,11 +53,37 @@ TEST(WindowsSingleInstance, ASecondStartBringsTheRunningGameForwardAndHoldsNothi
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(GetForegroundWindow(), other);
 
+  // The running game is told too, and answers from its own loop.
+  std::mutex woken;
+  std::condition_variable wakes;
+  int wakeUps = 0;
+  ASSERT_TRUE(first.holding->Listen(
+      [&] {
+        std::lock_guard held(woken);
+        ++wakeUps;
+        wakes.notify_one();
+      },
+      why))
+      << why;
+
   auto second = single_instance::ClaimGame(appId, kCaption);
   EXPECT_TRUE(second.anotherRuns);
   EXPECT_EQ(second.holding, nullptr);
   EXPECT_EQ(GetForegroundWindow(), game);
   DestroyWindow(other);
+  {
+    std::unique_lock held(woken);
+    EXPECT_TRUE(wakes.wait_for(held, std::chrono::seconds(5), [&] { return wakeUps == 1; }));
+  }
+  int broughtForward = 0;
+  first.holding->Answer([&](const std::string& token) {
+    EXPECT_EQ(token, "");
+    ++broughtForward;
+  });
+  EXPECT_EQ(broughtForward, 1);
+  // Answered, nothing more comes until another start asks.
+  first.holding->Answer([&](const std::string&) { ++broughtForward; });
+  EXPECT_EQ(broughtForward, 1);
 
   // The running game goes: the next start is a first one.
   first.holding.reset();
