@@ -12,8 +12,10 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/bring_forward.h"
 #include "platform/control_box.h"
 #include "platform/key_codes.h"
+#include "platform/window_icon.h"
 #include "platform/x11_window.h"
 #include "report/child_environment.h"
 #ifndef _WIN32
@@ -113,6 +115,8 @@ class SdlWindow final : public Window {
     if (x11_ != nullptr) x11_->Handle(event);
   }
 
+  void BringForward(const std::string& token) { platform::BringForward(window_, token); }
+
   bool GetHandle(WindowId& handle, std::string& why) override {
     handle = SDL_GetWindowID(window_);
     if (handle == 0) {
@@ -204,6 +208,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(std::string& why) {
 }
 
 SdlPlatform::~SdlPlatform() {
+  otherStarts_.Stop();  // its listener wakes SDL's event loop, so it goes first
 #ifndef _WIN32
   endSignals_.StopWaking();  // nothing may be posted to SDL's queue while it goes
 #endif
@@ -249,6 +254,7 @@ std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, st
   }
   auto owned = std::make_unique<SdlWindow>(window, display_);
   if (!RemoveControlBox(window, why)) return nullptr;
+  SetWindowIcon(window);
   // Losing the display ends the game wherever it is; the cue then sounding stops first, as every
   // other failure's report is given in silence. A thread that met the loss first may hold the
   // device locked, and then feeds it nothing anyway.
@@ -271,6 +277,7 @@ void SdlPlatform::ShowMessage(const std::string& title, const std::string& text,
   EndSignals::FailureBeingReported();
 #endif
   if (sound_device::ServerBufferIsTheGames()) KeepFromChildren(sound_device::kServerBufferVariable);
+  otherStarts_.Stop();  // a game reporting its end lets a new start run
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
   if (!detail.empty()) std::fprintf(stderr, "%s: %s\n", title.c_str(), detail.c_str());
   std::fflush(stderr);
@@ -285,6 +292,11 @@ void SdlPlatform::ShowMessage(const std::string& title, const std::string& text,
 }  // the spoken report waits, a bounded while, for its text to be handed over
 
 bool SdlPlatform::Dispatch(const SDL_Event& event, EventSink& sink, std::string& why) {
+  if (otherStarts_.Answer(event, [this](const std::string& token) {
+        if (display_.window != nullptr) display_.window->BringForward(token);
+      })) {
+    return true;
+  }
   switch (event.type) {
     case SDL_WINDOWEVENT:
       if (display_.window == nullptr) break;

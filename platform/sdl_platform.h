@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/other_starts.h"
 #include "platform/platform.h"
 #ifndef _WIN32
 #include "platform/end_signals.h"
@@ -38,6 +39,12 @@ class SdlPlatform final : public Platform, private sound_device::SoundRegistry {
   void ShowMessage(const std::string& title, const std::string& text, const std::string& detail) override;
   bool ProcessEvents(EventSink& sink, std::string& why) override;
   bool WaitForInput(EventSink& sink, std::string& why) override;
+
+  // The first start's hold on the game's name: from now on another start brings this game's
+  // window forward. False with the reason when it cannot listen.
+  [[nodiscard]] bool AnswerOtherStarts(std::unique_ptr<single_instance::Instance> first, std::string& why) {
+    return otherStarts_.Listen(std::move(first), why);
+  }
 
   // Watches every sound device opened after this call; for tests and measurements only.
   void SetDiagnostics(sound_device::Diagnostics* diagnostics) { diagnostics_ = diagnostics; }
@@ -78,6 +85,7 @@ class SdlPlatform final : public Platform, private sound_device::SoundRegistry {
   static constexpr int kLookMs = 250;  // how long a wait sleeps, at most, while a cue sounds
 
   DisplayState display_;
+  OtherStarts otherStarts_;
   sound_device::OpenSound* sound_ = nullptr;  // the open output device; null while none is
   std::uint64_t lastLookAt_ = 0;              // SDL_GetTicks64() at the last look at the device
   std::uint64_t watchedSince_ = 0;            // since when the game has looked without a gap

@@ -10,6 +10,7 @@ packages=(
   googletest                                         # gtest sources, built for Windows too
   wine wine64 wine32:i386                            # runs the 32-bit .exe and its tests
   zip unzip                                          # the download, made by CPack and unpacked by its test
+  librsvg2-bin icoutils                              # the .exe's icon: the SVG rendered, made an .ico
 )
 
 # 32-bit Wine lives in the i386 architecture.

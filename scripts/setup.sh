@@ -6,6 +6,8 @@ packages=(
   build-essential cmake pkg-config      # the tool chain
   libsdl2-dev                           # window, keyboard, message box, audio
   libx11-dev                            # what the game does with an X window manager itself
+  libdbus-1-dev                         # one game per player: the running one found on the session bus
+  librsvg2-bin                          # the window's icon, rendered from the SVG at build time
   espeak-ng libebur128-dev              # speaks the cue packs at build time, sets their loudness
   googletest libgtest-dev               # unit tests
   clang libclang-rt-14-dev              # the sanitizer build and the cue fuzzer (libFuzzer)
@@ -26,7 +28,8 @@ packages=(
   python3-pyatspi orca                  #   bus, a screen reader's view of the box, and Orca
   openbox fluxbox xfwm4 icewm           # the desktop tests: window managers players run,
   mutter gnome-shell xwayland           #   GNOME's compositor and shell on Wayland,
-  python3-gi gir1.2-glib-2.0            #   whose keys and windows are reached over D-Bus
+  python3-gi gir1.2-glib-2.0            #   whose keys and windows are reached over D-Bus,
+  libglib2.0-bin dbus-bin               #   a second start as the menu does it (gio launch), seen on the bus
 )
 
 exec "$(dirname "$0")/install-missing.sh" "${packages[@]}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The game on the desktops players log into, through the real program: X11 window managers
 settled before the game and started in the same instant as it, one that never maps anything,
-SDL's Wayland driver under mutter, and GNOME on Wayland. In every case the player's keys must
+SDL's Wayland driver under mutter, GNOME on Wayland, and a second start while a game runs. In every case the player's keys must
 reach the game: Escape ends it with status 0. Sound goes to SDL's dummy driver, speech nowhere.
 
     desktop_test.py --build-dir build CASE [--runs N]     (--list names the cases)
@@ -13,6 +13,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from dataclasses import dataclass, replace
 from pathlib import Path
@@ -23,6 +24,8 @@ from hollenby_e2e.waiting import Failure, wait_until  # noqa: E402
 from hollenby_e2e.xserver import XServer  # noqa: E402
 
 from screen_reader import FAILURES, Listener  # noqa: E402
+from second_start import CASES as SECOND_START_CASES  # noqa: E402
+from second_start import FORWARD_S, SECOND_ENDS_S, games_running, installed, run_reaped  # noqa: E402
 from wayland import Compositor, Shell  # noqa: E402
 
 GAME_TITLE = "Hollenby"
@@ -100,6 +103,10 @@ class Desktop:
         return self.processes.start("game", [str(build / "hollenby")], cwd=build / "cues",
                                     env={**self.env, **quiet, **env}, stdout=subprocess.DEVNULL, stderr=log)
 
+    def x_run(self, *argv: str) -> str:
+        """An X client's output, on whatever X display the desktop has (XWayland's too)."""
+        return subprocess.run(list(argv), env=self.env, capture_output=True, text=True, timeout=10).stdout
+
     def game_stderr(self) -> str:
         return (self.out / "game.stderr").read_text(errors="replace")
 
@@ -157,12 +164,16 @@ def expect_escape_ends(desktop: Desktop, game, press, timeout: float = 5.0):
 
 
 def x11_game_takes_the_keys(desktop: Desktop, game, manager: Manager | None):
-    """The game's window shows, carries the app id as its class, takes the focus once the window
+    """The game's window shows, carries the app id as its class and its icon, takes the focus once the window
     manager has framed it, and Escape pressed through the X server ends the game."""
     window = wait_until(lambda: desktop.game_window(game), 10, "the game's window to show")
     wm_class = desktop.x.run("xprop", "-id", str(window.wid), "WM_CLASS", check=False).stdout.strip()
     if wm_class != f'WM_CLASS(STRING) = "{APP_ID}", "{APP_ID}"':
         raise Failure(f"the game's window class is {wm_class!r}, not {APP_ID!r}")
+    # Its own icon, for the window managers that show one in a title bar or a task list.
+    icon = desktop.x.run("xprop", "-id", str(window.wid), "_NET_WM_ICON", check=False).stdout
+    if "Icon (64 x 64):" not in icon:
+        raise Failure(f"the game's window carries no 64 x 64 icon: {icon.strip()[:200]!r}")
     if manager is not None:
         wait_until(desktop.window_manager_running, 10, "the window manager to run")
         desktop.close_complaint(manager)
@@ -253,31 +264,11 @@ def wayland_driver(desktop: Desktop, build: Path):
     compositor.escape_until_ended(desktop, game)
 
 
-def installed(build: Path, prefix: Path) -> Path:
-    """The game installed as a player's package installs it: launcher, entry, icon, packs."""
-    subprocess.run(["cmake", "--install", str(build), "--prefix", str(prefix)], check=True,
-                   stdout=subprocess.DEVNULL)
-    return prefix
-
-
-def games_running(prefix: Path) -> list[int]:
-    """The game processes of this installation (the shell starts them, not this test)."""
-    game = (prefix / "libexec/hollenby/hollenby").resolve()
-    found = []
-    for entry in Path("/proc").iterdir():
-        try:
-            if entry.name.isdigit() and Path(os.readlink(entry / "exe")) == game:
-                found.append(int(entry.name))
-        except OSError:
-            pass  # gone meanwhile, or not ours to read
-    return found
-
-
 def start_gnome(desktop: Desktop, build: Path, wayland: bool) -> tuple[Shell, Path]:
     """gnome-shell on Wayland with XWayland, and the game installed for it to start."""
     prefix = installed(build, desktop.home / "prefix")
     desktop.session_bus()
-    env = dict(XDG_DATA_DIRS=f"{prefix}/share:/usr/share", PATH=f"{prefix}/bin:{os.environ['PATH']}",
+    env = dict(XDG_DATA_DIRS=f"{prefix}/share:/usr/share", PATH=os.environ["PATH"],
                SDL_AUDIODRIVER="dummy", SPEECHD_ADDRESS=f"unix_socket:{desktop.home}/no-speech.sock",
                SPEECHD_CMD=str(desktop.home / "no-speech-dispatcher"))
     # SDL 2.26 with libdecor (which Debian's SDL depends on) takes Wayland wherever
@@ -298,15 +289,16 @@ def start_gnome(desktop: Desktop, build: Path, wayland: bool) -> tuple[Shell, Pa
     return shell, prefix
 
 
-def gnome(wayland: bool):
+def gnome(wayland: bool, then=None):
     def run(desktop: Desktop, build: Path):
         """GNOME on Wayland, the game on XWayland or, with SDL's Wayland driver, native: started
         from the overview, the shell knows it by its desktop entry (name, icon, Alt+Tab), it takes
-        the focus and the keys; chosen again in the overview, the running game comes forward and
-        no second one starts."""
+        the focus and the keys; chosen again in the overview (or started again another way: then),
+        the running game comes forward and no second one starts. The prefix's bin/ is not on
+        PATH: the entry starts the launcher by its absolute path."""
         shell, prefix = start_gnome(desktop, build, wayland)
         try:
-            run_entry(desktop, shell, prefix, wayland)
+            (then or run_entry)(desktop, shell, prefix, wayland)
         finally:
             for pid in games_running(prefix):
                 os.kill(pid, 9)
@@ -357,12 +349,18 @@ def gnome_screen_reader(wayland: bool, rounds: int = 2):
     return run
 
 
-def run_entry(desktop: Desktop, shell: Shell, prefix: Path, wayland: bool):
+def shell_window(shell: Shell, title: str):
+    shown = [w for w in shell.windows() if w.get("title") == title]
+    if len(shown) > 1:
+        raise Failure(f"{len(shown)} windows titled {title}: {shown}")
+    return shown[0] if shown else None
+
+
+def launch_from_overview(desktop: Desktop, shell: Shell, prefix: Path, wayland: bool):
+    """The game started from the overview, known to the shell by its entry, with the focus.
+    Returns the way to look at its window and its process."""
     def game():
-        shown = [w for w in shell.windows() if w.get("title") == GAME_TITLE]
-        if len(shown) > 1:
-            raise Failure(f"{len(shown)} windows titled {GAME_TITLE}: {shown}")
-        return shown[0] if shown else None
+        return shell_window(shell, GAME_TITLE)
 
     def launched():
         # Started as a player starts it: the overview (where the session begins), its name,
@@ -388,8 +386,22 @@ def run_entry(desktop: Desktop, shell: Shell, prefix: Path, wayland: bool):
     first = games_running(prefix)
     if len(first) != 1:
         raise Failure(f"{len(first)} games run after one launch: {first}")
+    return game, first
+
+
+def run_entry(desktop: Desktop, shell: Shell, prefix: Path, wayland: bool):
+    game, first = launch_from_overview(desktop, shell, prefix, wayland)
 
     # Chosen again, from the overview, as a player who forgot it runs would.
+    bring_forward_from_overview(shell, game)
+    again = games_running(prefix)
+    if again != first:
+        raise Failure(f"choosing the game again started another: {first} before, {again} after")
+    shell.key("Escape")
+    wait_until(lambda: not games_running(prefix), 5, "Escape to end the game")
+
+
+def bring_forward_from_overview(shell: Shell, game):
     shell.key("Super_L")
     wait_until(shell.overview_shown, 10, "the overview to open")
     shell.type_text("hollenby")
@@ -399,11 +411,101 @@ def run_entry(desktop: Desktop, shell: Shell, prefix: Path, wayland: bool):
         return wait_until_or_none(lambda: not shell.overview_shown() and game()["has-focus"], 2)
 
     wait_until(forward, 15, "the running game to come forward")
-    again = games_running(prefix)
-    if again != first:
-        raise Failure(f"choosing the game again started another: {first} before, {again} after")
-    shell.key("Escape")
-    wait_until(lambda: not games_running(prefix), 5, "Escape to end the game")
+
+
+def gnome_second_start(way: str):
+    def then(desktop: Desktop, shell: Shell, prefix: Path, wayland: bool):
+        """Started again while it runs, from a terminal (the launcher, by its path), as the
+        menu does (gio launch) or from the shell's Alt+F2 dialog: the second start ends at once
+        (with status 0, where it is seen) and no second game runs; on XWayland the running game comes forward from behind another window with the
+        focus. Escape then reaches it."""
+        game, first = launch_from_overview(desktop, shell, prefix, wayland)
+        desktop.start("other window", ["xev", "-geometry", "200x100", "-name", "other window"])
+        wait_until(lambda: shell_window(shell, "other window"), 10, "another window to open")
+
+        def other_focused():
+            # Mutter keeps a new window behind the one the player types in; the player (here a
+            # pager's request) brings it forward.
+            wid = desktop.x_run("xdotool", "search", "--name", "^other window$").split()
+            if wid:
+                desktop.x_run("xdotool", "windowactivate", wid[0])
+            return wait_until_or_none(lambda: shell_window(shell, "other window").get("has-focus"), 1)
+
+        wait_until(other_focused, 10, "another window to take the focus")
+        launcher = str(prefix / "bin/hollenby")
+        if way == "terminal":
+            started = time.monotonic()
+            second = desktop.processes.start("second", [launcher], env=desktop.env, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.PIPE)
+            if not second.wait_end(5):
+                raise Failure("the second start still runs 5 s later")
+            status, took = second.status, second.ended_at - started
+            said = second.popen.stderr.read()
+            if said:
+                raise Failure(f"the second start said {said!r}")
+        elif way == "alt_f2":
+            status, took = through_run_dialog(desktop, shell, launcher)
+        else:
+            status, took = run_reaped(["gio", "launch", f"{prefix}/share/applications/{APP_ID}.desktop"],
+                                      desktop.env, desktop.processes)
+        if (status is not None and status != 0) or took > SECOND_ENDS_S:
+            raise Failure(f"the second start ended with status {status} after {took:.2f} s, "
+                          f"not with 0 within {SECOND_ENDS_S} s")
+        if wayland:
+            # Natively on Wayland only a start with an activation token may move the focus, and
+            # neither a terminal nor gio launch gives one: the running game stays where it is,
+            # and the player chooses it in the overview as before.
+            bring_forward_from_overview(shell, game)
+        else:
+            wait_until(lambda: game()["has-focus"], FORWARD_S, "the running game to come forward with the focus",
+                       explain=lambda: f"windows: {[(w.get('title'), w.get('has-focus')) for w in shell.windows()]}")
+        again = games_running(prefix)
+        if again != first:
+            raise Failure(f"starting the game again left {again} running, not {first}")
+        shell.key("Escape")
+        wait_until(lambda: not games_running(prefix), 5, "Escape to end the game")
+        shown = "not seen (the shell reaps it)" if status is None else str(status)
+        print(f"second start ({way}): status {shown}, ended {took * 1000:.0f} ms after "
+              f"{'its Activate call' if status is None else 'its start'}; one game left")
+    return then
+
+
+def through_run_dialog(desktop: Desktop, shell: Shell, launcher: str) -> tuple[None, float]:
+    """The launcher's path typed into the shell's Alt+F2 dialog. The shell starts it and reaps it,
+    so its status is not seen here; the bus is watched instead: the start's call of Activate on
+    the running game, and when its connection closed after it, which is its end."""
+    monitor = desktop.processes.start("dbus-monitor", [
+        "dbus-monitor", "--session", "--monitor",
+        "type='method_call',interface='org.freedesktop.Application',member='Activate'",
+        "type='signal',interface='org.freedesktop.DBus',member='NameOwnerChanged'"],
+        env=desktop.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    lines: list[str] = []
+    threading.Thread(target=lambda: lines.extend(monitor.popen.stdout), daemon=True).start()
+    wait_until(lambda: lines, 5, "dbus-monitor to watch the bus")
+    shell.chord("Alt_L", "F2")
+    shell.type_text(launcher)
+    shell.key("Return")
+
+    def activate_call():
+        for line in list(lines):
+            found = re.search(r"^method call time=([\d.]+) sender=(\S+) .*member=Activate$", line.strip())
+            if found:
+                return float(found.group(1)), found.group(2)
+        return None
+
+    called_at, sender = wait_until(activate_call, 10, "the second start's Activate call on the bus")
+
+    def sender_gone():
+        seen = list(lines)
+        for at, line in enumerate(seen[:-3]):
+            header = re.search(r"^signal time=([\d.]+) .*member=NameOwnerChanged$", line.strip())
+            if header and [x.strip() for x in seen[at + 1:at + 4]] == [f'string "{sender}"', f'string "{sender}"',
+                                                                        'string ""']:
+                return float(header.group(1))
+        return None
+
+    ended_at = wait_until(sender_gone, 5, "the second start's connection to close")
+    return None, ended_at - called_at
 
 
 def wait_until_or_none(condition, timeout: float):
@@ -424,6 +526,9 @@ CASES = {
     "gnome.wayland": gnome(wayland=True),
     "gnome.screen_reader.xwayland": gnome_screen_reader(wayland=False),
     "gnome.screen_reader.wayland": gnome_screen_reader(wayland=True),
+    **SECOND_START_CASES,
+    **{f"second_start.gnome.{mode}.{way}": gnome(mode == "wayland", gnome_second_start(way))
+       for mode in ("xwayland", "wayland") for way in ("terminal", "gio_launch", "alt_f2")},
 }
 
 

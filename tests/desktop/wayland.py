@@ -14,7 +14,7 @@ from hollenby_e2e.waiting import Failure, wait_until  # noqa: E402
 
 REMOTE = "org.gnome.Mutter.RemoteDesktop"
 KEYSYMS = {"Escape": 0xFF1B, "Return": 0xFF0D, "Up": 0xFF52, "Down": 0xFF54, "Super_L": 0xFFEB, "BackSpace": 0xFF08,
-           "Alt_L": 0xFFE9, "Tab": 0xFF09}
+           "Alt_L": 0xFFE9, "Tab": 0xFF09, "F2": 0xFFBF}
 KEY_LEFTALT, KEY_TAB = 56, 15  # linux/input-event-codes.h
 KEY_HELD = 0.1  # seconds between one change of a key and the next, as a hand presses them
 
@@ -53,15 +53,9 @@ class Compositor:
             self.call(self.session, f"{REMOTE}.Session", "NotifyKeyboardKeysym",
                       GLib.Variant("(ub)", (KEYSYMS[name], pressed)))
 
-    def alt_tab(self):
-        """Alt+Tab as a player presses it: Alt held while Tab goes down and up, each key held
-        for as long as a hand holds it; the shell's switcher takes the keyboard meanwhile."""
-        # By the keys' evdev codes: the switcher ends when it sees Alt go up, which a release
-        # sent by keysym does not show it.
-        for code, pressed in ((KEY_LEFTALT, True), (KEY_TAB, True), (KEY_TAB, False), (KEY_LEFTALT, False)):
-            self.call(self.session, f"{REMOTE}.Session", "NotifyKeyboardKeycode",
-                      GLib.Variant("(ub)", (code, pressed)))
-            time.sleep(KEY_HELD)
+           "Alt_L": 0xFFE9, "Tab": 0xFF09, "F2": 0xFFBF}
+KEY_LEFTALT, KEY_TAB = 56, 15  # linux/input-event-codes.h
+KEY_HELD = 0.1  # seconds between one change of a key and the next, as a hand presses them
 
     def escape_until_ended(self, desktop, game, timeout: float = 15.0):
         """Presses Escape every half second until the game ends: it can only end with status 0

@@ -37,6 +37,10 @@ echo "Recommends: $recommends"
 for wanted in zenity speech-dispatcher speech-dispatcher-espeak-ng; do
   [[ ", $recommends, " == *", $wanted, "* ]] || fail "$wanted is not recommended"
 done
+[[ $depends == *libdbus-1-3* ]] || fail "the session bus's client library is not declared"
+# The title bar SDL's Wayland window is drawn with where the compositor leaves it to the program.
+[[ ", $recommends, " == *", libdecor-0-plugin-1-cairo | libdecor-0-plugin-1, "* ]] ||
+  fail "libdecor's decoration plugin is not recommended"
 [ "$(dpkg-deb -f "$deb" Package)" = hollenby ] || fail "the package name"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the section"
 
@@ -57,6 +61,8 @@ for file in usr/bin/hollenby usr/libexec/hollenby/hollenby \
             usr/share/icons/hicolor/scalable/apps/org.hollenby.Hollenby.svg; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
+grep -qxF 'Exec="/usr/bin/hollenby"' "$root/usr/share/applications/org.hollenby.Hollenby.desktop" ||
+  fail "the package's desktop entry does not start /usr/bin/hollenby"
 for pack in "${packs[@]}"; do
   [ "$(ls "$root/usr/share/hollenby/cues/$pack" | wc -l)" -eq 27 ] || fail "the $pack pack is not whole"
 done

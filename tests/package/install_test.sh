@@ -20,7 +20,9 @@ desktop="$prefix/share/applications/$app_id.desktop"
 metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
 icon="$prefix/share/icons/hicolor/scalable/apps/$app_id.svg"
 for file in "$desktop" "$metainfo" "$icon"; do [ -s "$file" ] || fail "missing $file"; done
-grep -qx 'Exec=hollenby' "$desktop" || fail "the desktop entry does not start the launcher"
+# By its absolute path: the entry is found and started with the prefix's bin/ off PATH.
+grep -qxF "Exec=\"$prefix/bin/hollenby\"" "$desktop" || fail "the desktop entry does not start the installed launcher"
+grep -qxF "TryExec=$prefix/bin/hollenby" "$desktop" || fail "the desktop entry does not look for the installed launcher"
 grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry does not name the installed icon"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   fail "the metainfo does not launch the installed desktop entry"

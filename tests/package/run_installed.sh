@@ -27,7 +27,8 @@ fail() { echo "FAIL: $*"; cat "$scratch/stderr" 2>/dev/null; exit 1; }
 # time. Job control on, as in a terminal: a script's background job would otherwise start with
 # SIGINT ignored, and SDL leaves an ignored signal alone.
 set -m
-env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE \
+# Off any session bus, where tests running side by side would find each other's games.
+env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-session-bus" \
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$scratch/out.raw" \
   SDL_DISKAUDIODELAY=1 "$@" "$launcher" 2>"$scratch/stderr" &
 pid=$!   # the launcher execs the game, so this is the game's process

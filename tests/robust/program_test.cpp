@@ -29,7 +29,11 @@ struct Outcome {
 
 // Runs the game in folder with the given environment changes ("NAME=value", or "NAME" to
 // remove), killing it after boundSeconds.
-Outcome RunGame(const std::string& folder, const std::vector<std::string>& changes, double boundSeconds) {
+Outcome RunGame(const std::string& folder, const std::vector<std::string>& asked, double boundSeconds) {
+  // Off any session bus: on a developer's desktop, games of tests running side by side would
+  // otherwise find each other and end as second starts.
+  std::vector<std::string> changes = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/no-session-bus"};
+  changes.insert(changes.end(), asked.begin(), asked.end());
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;

@@ -97,6 +97,7 @@ class Session:
         self.presses: list[Press] = []
         self.notes: list[str] = []  # figures worth printing with the result
         self.programs: list[Program] = []
+        self.extra_env: dict[str, str] = {}  # for every program started: a session bus, say
         self.sound = None
         self.recorder = None
         self._reader = exact.ExactReader(config.startup_dropout_ms)
@@ -145,6 +146,7 @@ class Session:
     def start(self, label: str, argv: list[str], cwd: Path, sound_reachable: bool = True) -> Program:
         env = {k: v for k, v in os.environ.items() if k not in FOREIGN and k != "SDL_AUDIODRIVER"}
         env.update(self.x.env)
+        env.update(self.extra_env)
         if sound_reachable:
             env.update(self.sound.env)
         else:
