@@ -53,9 +53,24 @@ class Compositor:
             self.call(self.session, f"{REMOTE}.Session", "NotifyKeyboardKeysym",
                       GLib.Variant("(ub)", (KEYSYMS[name], pressed)))
 
-           "Alt_L": 0xFFE9, "Tab": 0xFF09, "F2": 0xFFBF}
-KEY_LEFTALT, KEY_TAB = 56, 15  # linux/input-event-codes.h
-KEY_HELD = 0.1  # seconds between one change of a key and the next, as a hand presses them
+    def chord(self, *names: str):
+        """Presses the keys down in order and lets them go in reverse, as Alt+F2 is typed."""
+        for name in names:
+            self.call(self.session, f"{REMOTE}.Session", "NotifyKeyboardKeysym",
+                      GLib.Variant("(ub)", (KEYSYMS[name], True)))
+        for name in reversed(names):
+            self.call(self.session, f"{REMOTE}.Session", "NotifyKeyboardKeysym",
+                      GLib.Variant("(ub)", (KEYSYMS[name], False)))
+
+    def alt_tab(self):
+        """Alt+Tab as a player presses it: Alt held while Tab goes down and up, each key held
+        for as long as a hand holds it; the shell's switcher takes the keyboard meanwhile."""
+        # By the keys' evdev codes: the switcher ends when it sees Alt go up, which a release
+        # sent by keysym does not show it.
+        for code, pressed in ((KEY_LEFTALT, True), (KEY_TAB, True), (KEY_TAB, False), (KEY_LEFTALT, False)):
+            self.call(self.session, f"{REMOTE}.Session", "NotifyKeyboardKeycode",
+                      GLib.Variant("(ub)", (code, pressed)))
+            time.sleep(KEY_HELD)
 
     def escape_until_ended(self, desktop, game, timeout: float = 15.0):
         """Presses Escape every half second until the game ends: it can only end with status 0
