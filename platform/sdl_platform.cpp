@@ -17,8 +17,12 @@
 #include "platform/x11_window.h"
 #include "report/report_box.h"
 #include "report/report_speech.h"
+#include "sound_device/bounded_close.h"
 #include "sound_device/mixer.h"
+#include "sound_device/output_list.h"
 #include "sound_device/sdl_audio.h"
+#include "sound_device/server_probe.h"
+#include "sound_device/stall_rule.h"
 
 namespace platform {
 
@@ -31,21 +35,6 @@ constexpr std::chrono::seconds kShowLimit{5};
 
 // The window's plain background: the game draws nothing else.
 constexpr Uint8 kBackground[3] = {0, 0, 0};
-
-// The name SDL gives the sink that PipeWire and PulseAudio make when no real output is left.
-constexpr const char* kStandInSink = "Dummy Output";
-
-// Where the output the game plays on goes away, PipeWire and PulseAudio (with module-always-sink,
-// as desktops load it) move its stream to a stand-in sink that plays nowhere, and SDL opened on
-// the default output tells nothing of it: only that some output went, and what is left.
-bool RealOutputLeft() {
-  const int count = SDL_GetNumAudioDevices(0);
-  for (int i = 0; i < count; ++i) {
-    const char* name = SDL_GetAudioDeviceName(i, 0);
-    if (name == nullptr || std::strcmp(name, kStandInSink) != 0) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -176,7 +165,15 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(std::string& why) {
   return platform;
 }
 
-SdlPlatform::~SdlPlatform() { SDL_Quit(); }
+SdlPlatform::~SdlPlatform() {
+  // SDL_Quit would close a sound device left closing on a server that stopped answering, and so
+  // wait for it: everything else is shut down, and the process ends without it.
+  if (sound_device::AudioLeftClosing()) {
+    SDL_QuitSubSystem(SDL_WasInit(0) & ~static_cast<Uint32>(SDL_INIT_AUDIO));
+  } else {
+    SDL_Quit();
+  }
+}
 
 std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, std::string& why) {
   // The desktop matches the window to the program's desktop entry by this name: SDL reads it as
@@ -259,7 +256,16 @@ bool SdlPlatform::Dispatch(const SDL_Event& event, EventSink& sink, std::string&
     case SDL_QUIT: sink.CloseRequested(); break;
     case SDL_AUDIODEVICEREMOVED:
       if (event.adevice.iscapture != 0 || sound_ == nullptr) break;
-      if (event.adevice.which == sound_->DeviceId() || !RealOutputLeft()) sink.SoundDeviceLost();
+      {
+        // Where the output the game plays on goes, PipeWire and PulseAudio (with
+        // module-always-sink, as desktops load it) move its stream to a stand-in that plays
+        // nowhere, and SDL, opened on the default output, tells only that some output went.
+        sound_device::DeviceFacts facts;
+        facts.ourDeviceRemoved = event.adevice.which == sound_->DeviceId();
+        facts.anOutputRemoved = true;
+        facts.outputs = sound_device::ListOutputs();
+        if (sound_device::Judge(facts) == sound_device::Verdict::kLost) sink.SoundDeviceLost();
+      }
       break;
     default: break;  // the end of a cue only wakes the wait; everything else is of no interest
   }
@@ -299,9 +305,16 @@ void SdlPlatform::WatchProgress(const DeviceLook& look, EventSink& sink) {
   // device may not have been either: that stretch is no sign of a lost device.
   if (now - lastLookAt_ > static_cast<Uint64>(kLookMs) * 2) watchedSince_ = now;
   lastLookAt_ = now;
-  if (look.stalled < 0) return;
-  const auto watched = std::min(look.stalled, static_cast<std::int64_t>(now - watchedSince_));
-  if (watched > (look.settled ? kStallBoundMs : kStartBoundMs)) sink.SoundDeviceLost();
+  sound_device::DeviceFacts facts;
+  facts.stalledMs =
+      look.stalled < 0 ? -1 : std::min(look.stalled, static_cast<std::int64_t>(now - watchedSince_));
+  facts.settled = look.settled;
+  if (sound_device::NeedsServerAndOutputs(facts)) {
+    facts.server = sound_device::AskServer(SDL_GetCurrentAudioDriver(),
+                                           [](const char* name) { return SDL_getenv(name); });
+    facts.outputs = sound_device::ListOutputs();
+  }
+  if (sound_device::Judge(facts) == sound_device::Verdict::kLost) sink.SoundDeviceLost();
 }
 
 bool SdlPlatform::ProcessEvents(EventSink& sink, std::string& why) {
@@ -314,7 +327,9 @@ bool SdlPlatform::ProcessEvents(EventSink& sink, std::string& why) {
   // that hands over a cue's last sample is near. The event wait aims a little short of it, so
   // that it never turns into a string of tiny timeouts while the count of frames left stands.
   const int finalStretchMs = 3 * look.periodMs;
-  if (look.ended != nullptr && look.left >= 0 && look.left <= finalStretchMs) {
+  // A device that has stalled takes nothing near its end: the wait stays on the window's events.
+  const bool stalled = look.stalled > finalStretchMs;
+  if (look.ended != nullptr && look.left >= 0 && look.left <= finalStretchMs && !stalled) {
     // The end is near: sleep on the callback's own signal, which wakes this thread directly
     // rather than through the window system; what arrived meanwhile is handled right after.
     SDL_SemWaitTimeout(look.ended, static_cast<Uint32>(look.left + kSafetyMs));
@@ -324,6 +339,7 @@ bool SdlPlatform::ProcessEvents(EventSink& sink, std::string& why) {
   if (look.left >= 0) {
     timeout = look.ended != nullptr ? look.left - 2 * look.periodMs : look.left + kSafetyMs;
     timeout = std::min(timeout, kLookMs);  // the device's progress is looked at again by then
+    if (stalled) timeout = kLookMs;
   }
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, timeout) == 1 && !Dispatch(event, sink, why)) return false;

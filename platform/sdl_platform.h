@@ -57,9 +57,10 @@ class SdlPlatform final : public Platform, private sound_device::SoundRegistry {
   [[nodiscard]] bool DispatchPending(EventSink& sink, std::string& why);
   // forAWait: the cue-ended signal is about to be waited on, so stale posts are taken off it.
   DeviceLook LookAtDevice(bool forAWait);
-  // A sounding cue that the device has taken nothing of for longer than the bound is on a lost
-  // device: SDL's pipewire driver tells nothing when the server dies or the sink goes, its
-  // callbacks just stop. Ends the program through sink.SoundDeviceLost().
+  // A sounding cue that the device has taken nothing of is judged by sound_device/stall_rule.h:
+  // SDL's pipewire driver tells nothing when the server dies, its callbacks just stop, while a
+  // stopped server or a suspended sink stops them too. Ends the program through
+  // sink.SoundDeviceLost() only for a device that is gone.
   void WatchProgress(const DeviceLook& look, EventSink& sink);
 
   // SoundRegistry
@@ -70,11 +71,6 @@ class SdlPlatform final : public Platform, private sound_device::SoundRegistry {
   std::uint32_t CueEndedEvent() const override { return cueEndedEvent_; }
   sound_device::Diagnostics* DiagnosticsOrNull() const override { return diagnostics_; }
 
-  // Chosen from the longest gaps between callbacks on a loaded machine (BENCHMARKS.md); before
-  // the device has settled, SDL's pulseaudio driver takes its second period only once the
-  // stream has started, which takes a fresh stream far longer.
-  static constexpr std::int64_t kStallBoundMs = 1000;
-  static constexpr std::int64_t kStartBoundMs = 5000;
   static constexpr int kLookMs = 250;  // how long a wait sleeps, at most, while a cue sounds
 
   DisplayState display_;

@@ -110,6 +110,10 @@ std::int64_t Mixer::MillisecondsWithoutProgress() const {
   return static_cast<std::int64_t>(SDL_GetTicks64() - std::max(lastCallbackAt_, startedAt_));
 }
 
+std::int64_t Mixer::MillisecondsSinceCallback() const {
+  return static_cast<std::int64_t>(SDL_GetTicks64() - lastCallbackAt_);
+}
+
 std::int64_t Mixer::MillisecondsSinceCueRanOut() const {
   if (!ranOut_) return -1;
   return static_cast<std::int64_t>(SDL_GetTicks64() - ranOutAt_);

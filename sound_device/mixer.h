@@ -45,6 +45,8 @@ class Mixer {
   // How long the sounding cue has waited for the device to take more of it: since the later of
   // the last callback and the cue's start; -1 when no cue sounds.
   std::int64_t MillisecondsWithoutProgress() const;
+  // How long ago the device last called back, sounding or not.
+  std::int64_t MillisecondsSinceCallback() const;
   // Whether the device has called back twice since it opened. A fresh stream may take its first
   // period at once and its second only after the sound server has settled.
   bool DeviceSettled() const { return callbacks_ >= 2; }

@@ -10,6 +10,7 @@
 
 #include "core/refuse.h"
 #include "sound_device/audio_driver.h"
+#include "sound_device/bounded_close.h"
 #include "sound_device/cue_file.h"
 #include "sound_device/device_format.h"
 #include "sound_device/device_rate.h"
@@ -56,6 +57,14 @@ class DeviceHandle {
     return *this;
   }
   SDL_AudioDeviceID Id() const { return id_; }
+  // Paused first, so that its callback never runs again, then closed within the bound; false
+  // when the close was left waiting on the sound server (bounded_close.h).
+  bool CloseWithin(int boundMs) {
+    const SDL_AudioDeviceID id = std::exchange(id_, 0);
+    if (id == 0) return true;
+    SDL_PauseAudioDevice(id, 1);
+    return sound_device::CloseWithin(id, boundMs);
+  }
 
  private:
   void Close() {
@@ -165,6 +174,21 @@ void SDLCALL FillStream(void* userdata, Uint8* stream, int len) {
 // a farewell would lose its end.
 constexpr std::int64_t kOutputBufferMs = 150;
 
+// How long the game's end waits for the device to close. A close takes a period and a word with
+// the server (BENCHMARKS.md, "Stalls and losses"); past this the server has stopped answering,
+// and the game ends without it, as a key asks.
+constexpr int kCloseBoundMs = 50;
+
+// A device whose callbacks have stopped for this long waits on its server: no other is opened
+// meanwhile, which would wait on it too.
+constexpr std::int64_t kCallbacksStoppedMs = 250;
+
+// What a device left closing still holds, kept until the process ends.
+void KeepUntilTheEnd(std::shared_ptr<Stream> stream) {
+  static auto* kept = new std::vector<std::shared_ptr<Stream>>;  // never freed: the process ends
+  kept->push_back(std::move(stream));
+}
+
 // How much longer a cue that ran out sinceMs ago (Mixer::MillisecondsSinceCueRanOut, -1 for
 // none) is still going out; 0 once it is out.
 int MillisecondsStillGoingOut(std::int64_t sinceMs) {
@@ -232,7 +256,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
       DeviceLock lock(stream_->device.Id());
       late = stream_->mixer.Late().LateCount();
     }
-    stream_->device = DeviceHandle();  // waits for a running callback
+    if (!stream_->device.CloseWithin(kCloseBoundMs)) KeepUntilTheEnd(stream_);
     log_.Line("closed", spec_.samples, late);
     registry_.SoundClosed(*this);
   }
@@ -255,7 +279,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
     {
       DeviceLock lock(stream_->device.Id());
       const Mixer& mixer = stream_->mixer;
-      if (mixer.MillisecondsLeft() >= 0) return -1;
+      if (mixer.MillisecondsLeft() >= 0 || mixer.MillisecondsSinceCallback() > kCallbacksStoppedMs) return -1;
       since = mixer.MillisecondsSinceCueRanOut();
       late = mixer.Late().LateCount();
       tripped = mixer.Late().Tripped();
@@ -335,7 +359,10 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
 class SdlSoundRoot final : public SoundRoot {
  public:
   explicit SdlSoundRoot(SoundRegistry& registry) : registry_(registry) {}
-  ~SdlSoundRoot() override { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+  // A device left closing would make SDL's shutdown wait for it after all.
+  ~SdlSoundRoot() override {
+    if (!AudioLeftClosing()) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
   SdlSoundRoot(const SdlSoundRoot&) = delete;
   SdlSoundRoot& operator=(const SdlSoundRoot&) = delete;
 

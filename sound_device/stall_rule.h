@@ -1,0 +1,47 @@
+// Whether the sound device is lost or only paused: the one rule over what the event loop has
+// seen of it. A desktop pauses its sound for seconds on ordinary days (a headset changing
+// profile, a resume from suspend, a suspended sink, a stopped server); the game waits those out
+// and ends only for a device that is gone.
+#pragma once
+
+#include <cstdint>
+
+#include "sound_device/server_probe.h"
+
+namespace sound_device {
+
+// The outputs SDL lists. A list may be empty with a real output playing (SDL's pipewire driver
+// lists no sink without a description), so only a list of stand-ins alone tells that none is left.
+struct ListedOutputs {
+  int real = 0;
+  int standIns = 0;  // sinks a server makes to play nowhere when no real output is left
+};
+
+struct DeviceFacts {
+  bool ourDeviceRemoved = false;  // SDL told that the device the game opened went
+  bool anOutputRemoved = false;   // SDL told that some output went
+  ListedOutputs outputs;          // as SDL lists them; read where the rule needs them
+  std::int64_t stalledMs = -1;    // how long a sounding cue has waited for the device; -1: none sounds
+  bool settled = true;            // the device has called back twice since it opened
+  ServerAnswer server = ServerAnswer::kUnknown;  // asked where the rule needs it
+};
+
+enum class Verdict { kWait, kLost };
+
+// How long a stall may last before the rule needs the server's answer and the outputs listed:
+// longer than the gaps between callbacks of a loaded machine (BENCHMARKS.md); a fresh stream on
+// SDL's pulseaudio driver takes its second period only once the stream has started.
+inline constexpr std::int64_t kStallAskMs = 1000;
+inline constexpr std::int64_t kStartAskMs = 5000;
+
+// Whether the facts so far hold a stall long enough that the rule wants the server asked and the
+// outputs listed (DeviceFacts::server, outputs).
+bool NeedsServerAndOutputs(const DeviceFacts& facts);
+
+// kLost when SDL removed the device, when an output went and only stand-ins are listed, or when
+// a cue has stalled past the bound and its server is gone, no real output is listed, or there is
+// no server to ask (a driver without one, where a stall is all the game can see). A stall whose
+// server still listens is waited for, however long: the cue goes on where it stopped.
+Verdict Judge(const DeviceFacts& facts);
+
+}  // namespace sound_device
