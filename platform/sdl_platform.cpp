@@ -255,14 +255,18 @@ bool SdlPlatform::Dispatch(const SDL_Event& event, EventSink& sink, std::string&
     case SDL_KEYDOWN: sink.KeyDown(VirtualKeyFor(event.key.keysym.sym)); break;
     case SDL_QUIT: sink.CloseRequested(); break;
     case SDL_AUDIODEVICEREMOVED:
+    case SDL_AUDIODEVICEADDED:
       if (event.adevice.iscapture != 0 || sound_ == nullptr) break;
       {
         // Where the output the game plays on goes, PipeWire and PulseAudio (with
         // module-always-sink, as desktops load it) move its stream to a stand-in that plays
-        // nowhere, and SDL, opened on the default output, tells only that some output went.
+        // nowhere, and SDL, opened on the default output, tells only that some output went and,
+        // where the stand-in comes after it (PipeWire), that one came.
+        const bool removed = event.type == SDL_AUDIODEVICEREMOVED;
+        outputWent_ = outputWent_ || removed;
         sound_device::DeviceFacts facts;
-        facts.ourDeviceRemoved = event.adevice.which == sound_->DeviceId();
-        facts.anOutputRemoved = true;
+        facts.ourDeviceRemoved = removed && event.adevice.which == sound_->DeviceId();
+        facts.anOutputRemoved = outputWent_;
         facts.outputs = sound_device::ListOutputs();
         if (sound_device::Judge(facts) == sound_device::Verdict::kLost) sink.SoundDeviceLost();
       }

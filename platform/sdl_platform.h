@@ -77,6 +77,7 @@ class SdlPlatform final : public Platform, private sound_device::SoundRegistry {
   sound_device::OpenSound* sound_ = nullptr;  // the open output device; null while none is
   std::uint64_t lastLookAt_ = 0;              // SDL_GetTicks64() at the last look at the device
   std::uint64_t watchedSince_ = 0;            // since when the game has looked without a gap
+  bool outputWent_ = false;                   // SDL has told of an output going since the start
   std::uint32_t cueEndedEvent_ = 0;
   sound_device::Diagnostics* diagnostics_ = nullptr;
 #ifndef _WIN32

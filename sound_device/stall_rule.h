@@ -19,7 +19,7 @@ struct ListedOutputs {
 
 struct DeviceFacts {
   bool ourDeviceRemoved = false;  // SDL told that the device the game opened went
-  bool anOutputRemoved = false;   // SDL told that some output went
+  bool anOutputRemoved = false;   // SDL has told that some output went (the game's or another)
   ListedOutputs outputs;          // as SDL lists them; read where the rule needs them
   std::int64_t stalledMs = -1;    // how long a sounding cue has waited for the device; -1: none sounds
   bool settled = true;            // the device has called back twice since it opened

@@ -46,13 +46,16 @@ class Cue:
     dropouts: int = 0  # silences inside it: the player's stream ran dry
     longer_ms: float = 0.0  # sounded this much longer than its file: a piece played twice
     faults: tuple = ()  # what was wrong with it, each a fault whatever the scenario expects
+    pauses: int = 0  # it went quiet longer than any dropout and went on where it stopped
+    paused_lost_ms: float = 0.0  # what the server dropped of it as it went on after a pause
 
     def __str__(self):
         state = "sounding" if self.whole is None else ("whole" if self.whole else "cut")
         gaps = f", {self.dropouts} dropout(s)" if self.dropouts else ""
         again = f", {self.longer_ms:.1f} ms longer than its file (a piece played twice)" if self.longer_ms else ""
         faults = "".join(f"; {fault}" for fault in self.faults)
-        return f"{self.start:10.3f} {self.name:<14} {self.played_ms:6.0f} ms {state}{gaps}{again}{faults}"
+        paused = f", {self.pauses} pause(s) ({self.paused_lost_ms:.1f} ms lost)" if self.pauses else ""
+        return f"{self.start:10.3f} {self.name:<14} {self.played_ms:6.0f} ms {state}{gaps}{paused}{again}{faults}"
 
 
 @dataclass(frozen=True)
@@ -234,7 +237,8 @@ class Session:
     def _cue(self, heard) -> Cue:
         r = self.recorder
         return Cue(heard.name, r.time_of(heard.start), r.time_of(heard.end), heard.played_ms,
-                   heard.whole, heard.dropouts, heard.longer_ms, tuple(heard.faults))
+                   heard.whole, heard.dropouts, heard.longer_ms, tuple(heard.faults), heard.pauses,
+                   heard.paused_lost * 1000 / r.rate)
 
     def timeline(self) -> list[Cue]:
         """The cues heard so far, the last possibly still sounding."""
