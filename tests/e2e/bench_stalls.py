@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""Measures how the game meets stalls and losses of its sound device, on each way to a sound
+server: the sink suspended and the server stopped, for 1.5, 3 and 10 s, while the welcome, a
+number or a key's answer sounds (the cue goes on whole, read exactly, the next key is heard,
+Escape ends with 0); Escape and SIGTERM in a stall; and a killed server, a destroyed sink and the
+only sink unloaded with a stand-in ready (reported within 1.5 s and its box shown). Prints one
+table per way and writes every run, a JSON line each, to --out/runs.jsonl.
+
+    tests/e2e/bench_stalls.py --build-dir build --runs 5 --path pulseaudio
+"""
+
+import argparse
+import json
+import os
+import signal
+import sys
+import time
+from collections import defaultdict
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from hollenby_e2e.play import HINTS, OUTCOMES, WIN_CUES, guess, number_cue, start_game_and_wait  # noqa: E402
+from hollenby_e2e.scenarios import expect_report  # noqa: E402
+from hollenby_e2e.session import Config, Session  # noqa: E402
+from hollenby_e2e.sound_server import PATHS  # noqa: E402
+from hollenby_e2e.stalls import STALLS, escape_in_stall, hold, reported_lost, whole_after  # noqa: E402
+from hollenby_e2e.waiting import Failure  # noqa: E402
+
+SECONDS = (1.5, 3.0, 10.0)
+MOMENTS = ("welcome", "number", "key")
+LOSS_BOUND = 1.5
+
+
+def reach(s: Session, moment: str):
+    """Starts a game and returns it with the cue of the moment, once that cue is heard."""
+    if moment == "welcome":
+        started = time.monotonic()
+        game = s.start_game()
+        return game, s.wait_cue("welcome.wav", after=started, timeout=15, program=game)
+    started = time.monotonic()
+    game = start_game_and_wait(s)
+    if moment == "number":
+        at = s.press("Up", expect=number_cue(2))
+        return game, s.wait_cue(number_cue(2), after=at, program=game)
+    _, answer = guess(s, game)  # Enter on 1: "sorry.wav" or "correct.wav", a waited cue
+    return game, answer
+
+
+def next_key_heard(s: Session, game, moment: str, cue):
+    """After the stalled cue and what follows it, a key is answered with its cue."""
+    if moment == "welcome":
+        s.wait_cue("1.wav", after=cue.start, timeout=10, ended=True, program=game)
+        key, expect = "Up", number_cue(2)
+    elif moment == "number":
+        key, expect = "Up", number_cue(3)
+    elif cue.name == "sorry.wav":
+        s.wait_cue(HINTS, after=cue.start, timeout=10, ended=True, program=game)
+        key, expect = "Up", number_cue(2)
+    else:
+        s.wait_cue(WIN_CUES, after=cue.start, timeout=10, ended=True, program=game)
+        s.wait_cue("yes.wav", after=cue.start, timeout=10, program=game)
+        key, expect = "Down", "no.wav"
+    at = s.press(key, expect=expect)
+    s.wait_cue(expect, after=at, program=game)
+
+
+def stall_run(s: Session, kind: str, seconds: float, moment: str) -> dict:
+    stall = STALLS[kind]
+    game, cue = reach(s, moment)
+    hold(s, stall, game, seconds)
+    result = {"muted": stall.muted_after(s)}
+    if not result["muted"]:
+        heard = whole_after(s, game, cue, timeout=15)
+        result["paused_lost_ms"] = heard.paused_lost_ms
+        next_key_heard(s, game, moment, cue)
+    elif not game.running() or reported_lost(game):
+        raise Failure("the game ended after the stall")
+    at = s.press("Escape")
+    s.expect_exit(game, 0, 5, "exit status after Escape")
+    result["escape_ms"] = 1000 * (game.started.ended_at - s.press_sent_by(at))
+    s.heard_after_exit(game)
+    return result
+
+
+def end_in_stall_run(s: Session, kind: str, how: str) -> dict:
+    stall = STALLS[kind]
+    game, _ = reach(s, "welcome")
+    if how == "escape":
+        return {"ms": 1000 * escape_in_stall(s, stall, game)}
+    stall.begin(s)
+    try:
+        if game.started.wait_end(0.5):  # the stall under way, as a player meets it
+            raise Failure(f"the game ended in a {stall.name} before SIGTERM")
+        sent = time.monotonic()
+        os.kill(game.started.pid, signal.SIGTERM)
+        ended = game.started.wait_end(5)
+    finally:
+        stall.end(s)
+    if not ended or game.status != 0:
+        raise Failure(f"SIGTERM in a {stall.name}: ended {ended}, status {game.status}")
+    s.heard_after_exit(game)
+    return {"ms": 1000 * (game.started.ended_at - sent)}
+
+
+def loss_run(s: Session, kind: str) -> dict:
+    if kind == "stand-in":
+        if s.config.sound_server == "pulseaudio":
+            s.sound.pactl("load-module", "module-always-sink")
+        lose = s.sound.unload_sink
+    else:
+        lose = {"killed": s.sound.kill, "sink destroyed": s.sound.unload_sink}[kind]
+    game = s.start_game()
+    s.wait_cue("welcome.wav", after=0, timeout=15, program=game)
+    lost = time.monotonic()
+    lose()
+    expect_report(s, game, "The sound device was lost.")  # on standard error, then its box
+    ms = 1000 * (game.reported_at - lost)
+    if ms > 1000 * LOSS_BOUND:
+        raise Failure(f"reported {ms:.0f} ms after the loss")
+    return {"ms": ms}
+
+
+def config_for(args, path: str) -> Config:
+    build = Path(args.build_dir)
+    server, game_driver, reference_driver = PATHS[path]
+    return Config(game=[str((build / "hollenby").resolve())],
+                  reference=[str((build / "tests/e2e/reference_player").resolve())],
+                  out_dir=Path(args.out).resolve() / path, audio_driver=game_driver,
+                  reference_driver=reference_driver, sound_server=server)
+
+
+def record(out, path, cell, run, result=None, failure=None):
+    line = {"path": path, "cell": cell, "run": run, "ok": failure is None, **(result or {})}
+    if failure is not None:
+        line["failure"] = str(failure).splitlines()[0]
+    out.write(json.dumps(line) + "\n")
+    out.flush()
+    print(("PASS " if failure is None else "FAIL ") + json.dumps(line), flush=True)
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build-dir", default="build")
+    parser.add_argument("--path", choices=PATHS, required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--seconds", type=float, nargs="*", default=SECONDS)
+    parser.add_argument("--out", default="build/bench-stalls")
+    args = parser.parse_args()
+    Path(args.out).mkdir(parents=True, exist_ok=True)
+    path = args.path
+    config = config_for(args, path)
+    with open(Path(args.out) / f"runs-{path}.jsonl", "a") as out:
+        for run in range(args.runs):
+            for kind in STALLS:
+                for seconds in args.seconds:
+                    for moment in MOMENTS:
+                        cell = f"{kind} {seconds:g} s during the {moment}"
+                        with Session(f"{kind}-{seconds:g}-{moment}".replace(" ", "_"), config) as s:
+                            try:
+                                record(out, path, cell, run, stall_run(s, kind, seconds, moment))
+                            except Failure as failure:
+                                record(out, path, cell, run, failure=failure)
+                for how in ("escape", "sigterm"):
+                    with Session(f"{kind}-{how}", config) as s:
+                        try:
+                            record(out, path, f"{how} in a {kind}", run, end_in_stall_run(s, kind, how))
+                        except Failure as failure:
+                            record(out, path, f"{how} in a {kind}", run, failure=failure)
+            for kind in ("killed", "sink destroyed", "stand-in"):
+                with Session(f"loss-{kind}".replace(" ", "_"), config) as s:
+                    try:
+                        record(out, path, f"loss: {kind}", run, loss_run(s, kind))
+                    except Failure as failure:
+                        record(out, path, f"loss: {kind}", run, failure=failure)
+    return summarize(Path(args.out) / f"runs-{path}.jsonl")
+
+
+def summarize(runs_file: Path) -> int:
+    cells = defaultdict(list)
+    for line in runs_file.read_text().splitlines():
+        run = json.loads(line)
+        cells[(run["path"], run["cell"])].append(run)
+    for (path, cell), runs in cells.items():
+        ok = sum(r["ok"] for r in runs)
+        figures = [r.get("ms", r.get("escape_ms")) for r in runs if r["ok"]]
+        figures = [f for f in figures if f is not None]
+        extra = f", {min(figures):.0f}-{max(figures):.0f} ms" if figures else ""
+        muted = sum(r.get("muted", False) for r in runs)
+        extra += f", muted after {muted}" if muted else ""
+        lost = [r["paused_lost_ms"] for r in runs if r.get("paused_lost_ms")]
+        extra += f", server dropped up to {max(lost):.1f} ms in {len(lost)}" if lost else ""
+        print(f"{path:15} {cell:40} {ok}/{len(runs)}{extra}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
