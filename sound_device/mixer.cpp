@@ -98,6 +98,10 @@ void Mixer::Detach(const Voice& voice) {
   }
 }
 
+void Mixer::Silence() {
+  if (current_ != nullptr) Detach(*current_);
+}
+
 int Mixer::MillisecondsLeft() const {
   if (current_ == nullptr) return -1;
   const std::size_t framesLeft = (current_->samples.size() - current_->position) / current_->channels +

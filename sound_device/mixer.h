@@ -37,6 +37,8 @@ class Mixer {
   // The rest are called on the main thread with the device locked.
   void Start(Voice& voice);
   void Detach(const Voice& voice);
+  // Stops whatever voice sounds, as the device closes.
+  void Silence();
   // How long the current voice still sounds, the fresh device's silence before it included, or -1
   // when none does.
   int MillisecondsLeft() const;

@@ -174,9 +174,9 @@ void SDLCALL FillStream(void* userdata, Uint8* stream, int len) {
 // a farewell would lose its end.
 constexpr std::int64_t kOutputBufferMs = 150;
 
-// How long the game's end waits for the device to close. A close takes a period and a word with
-// the server (BENCHMARKS.md, "Stalls and losses"); past this the server has stopped answering,
-// and the game ends without it, as a key asks.
+// How long the game's end waits for the device to close, besides the period its audio thread may
+// still be waiting out. A close takes that and a word with the server (BENCHMARKS.md, "Stalls and
+// losses"); past this the server has stopped answering, and the game ends without it.
 constexpr int kCloseBoundMs = 50;
 
 // A device whose callbacks have stopped for this long waits on its server: no other is opened
@@ -256,7 +256,12 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
       DeviceLock lock(stream_->device.Id());
       late = stream_->mixer.Late().LateCount();
     }
-    if (!stream_->device.CloseWithin(kCloseBoundMs)) KeepUntilTheEnd(stream_);
+    {
+      // Whatever the close does, no buffer left over finds a cue still sounding on this device.
+      DeviceLock lock(stream_->device.Id());
+      stream_->mixer.Silence();
+    }
+    if (!stream_->device.CloseWithin(kCloseBoundMs + PeriodMilliseconds())) KeepUntilTheEnd(stream_);
     log_.Line("closed", spec_.samples, late);
     registry_.SoundClosed(*this);
   }

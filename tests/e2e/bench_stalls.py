@@ -66,16 +66,25 @@ def next_key_heard(s: Session, game, moment: str, cue):
 
 
 def stall_run(s: Session, kind: str, seconds: float, moment: str) -> dict:
+    """Each goal of a stall on its own: no ending, the cue whole, the next key heard, Escape 0."""
     stall = STALLS[kind]
     game, cue = reach(s, moment)
-    hold(s, stall, game, seconds)
-    result = {"muted": stall.muted_after(s)}
+    hold(s, stall, game, seconds)  # fails the run at a false ending: nothing else can follow
+    result = {"muted": stall.muted_after(s), "no_ending": True}
     if not result["muted"]:
-        heard = whole_after(s, game, cue, timeout=15)
-        result["paused_lost_ms"] = heard.paused_lost_ms
-        next_key_heard(s, game, moment, cue)
-    elif not game.running() or reported_lost(game):
-        raise Failure("the game ended after the stall")
+        try:
+            heard = whole_after(s, game, cue, timeout=15)
+            result["whole"] = True
+            result["paused_lost_ms"] = heard.paused_lost_ms
+        except Failure as failure:
+            result["whole"] = False
+            result["why_not_whole"] = str(failure).splitlines()[0]
+        try:
+            next_key_heard(s, game, moment, cue)
+            result["next_key"] = True
+        except Failure as failure:
+            result["next_key"] = False
+            result["why_no_key"] = str(failure).splitlines()[0]
     at = s.press("Escape")
     s.expect_exit(game, 0, 5, "exit status after Escape")
     result["escape_ms"] = 1000 * (game.started.ended_at - s.press_sent_by(at))
@@ -182,15 +191,24 @@ def summarize(runs_file: Path) -> int:
         run = json.loads(line)
         cells[(run["path"], run["cell"])].append(run)
     for (path, cell), runs in cells.items():
-        ok = sum(r["ok"] for r in runs)
-        figures = [r.get("ms", r.get("escape_ms")) for r in runs if r["ok"]]
+        ok = [r for r in runs if r["ok"]]
+        parts = [f"{len(ok)}/{len(runs)} ended as the player chose" if "no_ending" in (ok or [{}])[0]
+                 else f"{len(ok)}/{len(runs)} ok"]
+        heard = [r for r in ok if not r.get("muted")]
+        if any("whole" in r for r in heard):
+            parts.append(f"whole {sum(r['whole'] for r in heard)}/{len(heard)}")
+            parts.append(f"next key {sum(r['next_key'] for r in heard)}/{len(heard)}")
+        muted = sum(r.get("muted", False) for r in ok)
+        if muted:
+            parts.append(f"muted after {muted}/{len(ok)}")
+        lost = [r["paused_lost_ms"] for r in heard if r.get("paused_lost_ms")]
+        if lost:
+            parts.append(f"server dropped {min(lost):.1f}-{max(lost):.1f} ms in {len(lost)}")
+        figures = [r.get("ms", r.get("escape_ms")) for r in ok]
         figures = [f for f in figures if f is not None]
-        extra = f", {min(figures):.0f}-{max(figures):.0f} ms" if figures else ""
-        muted = sum(r.get("muted", False) for r in runs)
-        extra += f", muted after {muted}" if muted else ""
-        lost = [r["paused_lost_ms"] for r in runs if r.get("paused_lost_ms")]
-        extra += f", server dropped up to {max(lost):.1f} ms in {len(lost)}" if lost else ""
-        print(f"{path:15} {cell:40} {ok}/{len(runs)}{extra}")
+        if figures:
+            parts.append(f"{min(figures):.0f}-{max(figures):.0f} ms")
+        print(f"{path:15} {cell:40} " + ", ".join(parts))
     return 0
 
 
