@@ -24,7 +24,8 @@ from hollenby_e2e.play import HINTS, OUTCOMES, WIN_CUES, guess, number_cue, star
 from hollenby_e2e.scenarios import expect_report  # noqa: E402
 from hollenby_e2e.session import Config, Session  # noqa: E402
 from hollenby_e2e.sound_server import PATHS  # noqa: E402
-from hollenby_e2e.stalls import STALLS, escape_in_stall, hold, reported_lost, whole_after  # noqa: E402
+from hollenby_e2e.stalls import (STALLS, escape_in_stall, first_key_heard, hold, recording_went_quiet,  # noqa: E402
+                                 whole_after)  # noqa: E402
 from hollenby_e2e.waiting import Failure  # noqa: E402
 
 SECONDS = (1.5, 3.0, 10.0)
@@ -47,8 +48,13 @@ def reach(s: Session, moment: str):
     return game, answer
 
 
-def next_key_heard(s: Session, game, moment: str, cue):
-    """After the stalled cue and what follows it, a key is answered with its cue."""
+def next_key_heard(s: Session, game, moment: str, cue, afresh: bool):
+    """After the stalled cue and what follows it, a key is answered with its cue. Where the sink
+    was recorded afresh, the cues that follow may have gone by unrecorded."""
+    if afresh:
+        key, expect = ("Down", "no.wav") if moment == "key" and cue.name == "correct.wav" else ("Up", None)
+        first_key_heard(s, game, key, expect or number_cue(3 if moment == "number" else 2))
+        return
     if moment == "welcome":
         s.wait_cue("1.wav", after=cue.start, timeout=10, ended=True, program=game)
         key, expect = "Up", number_cue(2)
@@ -70,8 +76,8 @@ def stall_run(s: Session, kind: str, seconds: float, moment: str) -> dict:
     stall = STALLS[kind]
     game, cue = reach(s, moment)
     hold(s, stall, game, seconds)  # fails the run at a false ending: nothing else can follow
-    result = {"muted": stall.muted_after(s), "no_ending": True}
-    if not result["muted"]:
+    result = {"no_ending": True, "recorded_afresh": recording_went_quiet(s, game, time.monotonic())}
+    if not result["recorded_afresh"]:  # else the cue's rest went by unrecorded
         try:
             heard = whole_after(s, game, cue, timeout=15)
             result["whole"] = True
@@ -79,12 +85,12 @@ def stall_run(s: Session, kind: str, seconds: float, moment: str) -> dict:
         except Failure as failure:
             result["whole"] = False
             result["why_not_whole"] = str(failure).splitlines()[0]
-        try:
-            next_key_heard(s, game, moment, cue)
-            result["next_key"] = True
-        except Failure as failure:
-            result["next_key"] = False
-            result["why_no_key"] = str(failure).splitlines()[0]
+    try:
+        next_key_heard(s, game, moment, cue, result["recorded_afresh"])
+        result["next_key"] = True
+    except Failure as failure:
+        result["next_key"] = False
+        result["why_no_key"] = str(failure).splitlines()[0]
     at = s.press("Escape")
     s.expect_exit(game, 0, 5, "exit status after Escape")
     result["escape_ms"] = 1000 * (game.started.ended_at - s.press_sent_by(at))
@@ -194,13 +200,14 @@ def summarize(runs_file: Path) -> int:
         ok = [r for r in runs if r["ok"]]
         parts = [f"{len(ok)}/{len(runs)} ended as the player chose" if "no_ending" in (ok or [{}])[0]
                  else f"{len(ok)}/{len(runs)} ok"]
-        heard = [r for r in ok if not r.get("muted")]
-        if any("whole" in r for r in heard):
+        heard = [r for r in ok if "whole" in r]
+        if heard:
             parts.append(f"whole {sum(r['whole'] for r in heard)}/{len(heard)}")
-            parts.append(f"next key {sum(r['next_key'] for r in heard)}/{len(heard)}")
-        muted = sum(r.get("muted", False) for r in ok)
-        if muted:
-            parts.append(f"muted after {muted}/{len(ok)}")
+        if any("next_key" in r for r in ok):
+            parts.append(f"next key {sum(r['next_key'] for r in ok)}/{len(ok)}")
+        afresh = sum(r.get("recorded_afresh", False) for r in ok)
+        if afresh:
+            parts.append(f"recording stayed paused {afresh}/{len(ok)}")
         lost = [r["paused_lost_ms"] for r in heard if r.get("paused_lost_ms")]
         if lost:
             parts.append(f"server dropped {min(lost):.1f}-{max(lost):.1f} ms in {len(lost)}")

@@ -102,7 +102,8 @@ class Session:
         self.programs: list[Program] = []
         self.sound = None
         self.recorder = None
-        self._reader = exact.ExactReader(config.startup_dropout_ms)
+        self._startup_dropout_ms = config.startup_dropout_ms
+        self._reader = exact.ExactReader(self._startup_dropout_ms)
         self._read_revision = 0  # the recorder's revision the reader has seen
         try:
             self.x = XServer(self.processes, self.out, config.time_scale)
@@ -244,14 +245,25 @@ class Session:
         """The cues heard so far, the last possibly still sounding."""
         revision, frames, lost = self.recorder.snapshot()
         if revision != self._read_revision:  # silence was put in where the capture lost data
-            self._reader = exact.ExactReader(self.config.startup_dropout_ms)
+            self._reader = exact.ExactReader(self._startup_dropout_ms)
             self._read_revision = revision
         self._reader.update(frames, lost)
         return [self._cue(h) for h in self._reader.heard()]
 
     def final_timeline(self) -> list[Cue]:
         _, frames, lost = self.recorder.snapshot()
-        return [self._cue(h) for h in exact.read(frames, self.config.startup_dropout_ms, lost)]
+        return [self._cue(h) for h in exact.read(frames, self._startup_dropout_ms, lost)]
+
+    def record_anew(self):
+        """Records the sink afresh from now on; the recording so far is kept as it stands. PipeWire
+        0.3.65 leaves a recording that ran through a suspend of the sink paused for good, while
+        what plays into the sink goes on. The new recording begins inside a cue: its first cue may
+        lack any part of its start."""
+        self.recorder.save(self.out / f"recording-before-{len(self.notes)}.s16")
+        self.recorder = self.sound.record(self.out, self.config.time_scale, coded_pack.RATE, exact.CHANNELS)
+        self._startup_dropout_ms = 60_000.0
+        self._reader = exact.ExactReader(self._startup_dropout_ms)
+        self._read_revision = 0
 
     def expect_no_faults(self):
         """Nothing heard in the whole scenario had a fault: no piece played again, no stray piece,

@@ -23,11 +23,6 @@ class Stall:
     begin: object  # Session -> None
     end: object
 
-    def muted_after(self, s: Session) -> bool:
-        """PipeWire 0.3.65 leaves a stream it suspended paused for good, for any client: after it
-        nothing the game plays is heard (README, "The sound device")."""
-        return self is SINK_SUSPENDED and s.config.sound_server == "pipewire"
-
 
 SERVER_STOPPED = Stall("server stopped", lambda s: s.sound.stop(), lambda s: s.sound.resume())
 SINK_SUSPENDED = Stall("sink suspended", lambda s: s.sound.suspend_sink(True),
@@ -48,6 +43,31 @@ def hold(s: Session, stall: Stall, game: Program, seconds: float):
         stall.end(s)
     expect_true(not ended and not reported_lost(game),
                 f"the game ended in a {seconds:.1f} s {stall.name}, status {game.status}: {game.stderr()!r}")
+
+
+def recording_went_quiet(s: Session, game: Program, ended: float, within: float = 1.0) -> bool:
+    """Whether nothing was recorded in the second after the stall ended, though the game plays
+    on: PipeWire 0.3.65 leaves a recording stream that ran through a suspend of its sink paused
+    for good (what plays into the sink goes on: a fresh recording hears it). Then the sink is
+    recorded afresh."""
+    game.started.wait_end(s.scaled(within))  # a second of what the game plays, if it is heard
+    if any(c.end > ended + 0.05 for c in s.timeline()):
+        return False
+    s.record_anew()
+    return True
+
+
+def first_key_heard(s: Session, game: Program, key: str, cue: str, tries: int = 10) -> Cue:
+    """Presses the key until its cue is heard: keys during the start-up's waited cues are dropped,
+    and the one the game takes first starts the cue."""
+    for _ in range(tries):
+        at = s.press(key, expect=cue)
+        try:
+            return s.wait_cue(cue, after=at, timeout=1, program=game)
+        except Failure:
+            if not game.running():
+                raise
+    raise Failure(f"{key} was never answered with {cue}" + s.explain())
 
 
 def whole_after(s: Session, game: Program, cue: Cue, timeout: float) -> Cue:
@@ -82,11 +102,6 @@ def escape_in_stall(s: Session, stall: Stall, game: Program, after: float = 0.5)
     return took
 
 
-def expect_no_ending(s: Session, game: Program):
-    if not game.running() or reported_lost(game):
-        raise Failure(f"the game ended after a stall: status {game.status}, {game.stderr()!r}")
-
-
 STALL_SECONDS = 1.5  # past the second the game once took a silent device for a lost one
 
 
@@ -98,10 +113,10 @@ def stall_waited_out(s: Session, stall: Stall):
     game = s.start_game()
     welcome = s.wait_cue("welcome.wav", after=0, timeout=15, program=game)
     hold(s, stall, game, s.scaled(STALL_SECONDS))
-    if stall.muted_after(s):
-        s.notes.append(f"{stall.name}: PipeWire keeps the stream muted afterwards; the game goes on")
-        s.press("Up")  # taken as ever, though nothing is heard
-        expect_no_ending(s, game)
+    if recording_went_quiet(s, game, time.monotonic()):
+        s.notes.append(f"{stall.name}: the recording stayed paused; recorded afresh")
+        # The rest of the start-up may have gone by unrecorded: Up until the game answers it.
+        first_key_heard(s, game, "Up", number_cue(2))
     else:
         whole_after(s, game, welcome, timeout=15)
         s.wait_cue("1.wav", after=welcome.start, timeout=10, ended=True, program=game)
