@@ -177,7 +177,7 @@ constexpr std::int64_t kOutputBufferMs = 150;
 // How long the game's end waits for the device to close, besides the period its audio thread may
 // still be waiting out. A close takes that and a word with the server (BENCHMARKS.md, "Stalls and
 // losses"); past this the server has stopped answering, and the game ends without it.
-constexpr int kCloseBoundMs = 50;
+constexpr int kCloseBoundMs = 30;
 
 // A device whose callbacks have stopped for this long waits on its server: no other is opened
 // meanwhile, which would wait on it too.

@@ -79,9 +79,10 @@ def stall_run(s: Session, kind: str, seconds: float, moment: str) -> dict:
     result = {"no_ending": True, "recorded_afresh": recording_went_quiet(s, game, time.monotonic())}
     if not result["recorded_afresh"]:  # else the cue's rest went by unrecorded
         try:
-            heard = whole_after(s, game, cue, timeout=15)
+            heard = whole_after(s, game, cue, timeout=15, stall=stall)
             result["whole"] = True
             result["paused_lost_ms"] = heard.paused_lost_ms
+            result["server_repeated_ms"] = heard.longer_ms  # PipeWire's cycles played twice
         except Failure as failure:
             result["whole"] = False
             result["why_not_whole"] = str(failure).splitlines()[0]
@@ -208,6 +209,9 @@ def summarize(runs_file: Path) -> int:
         afresh = sum(r.get("recorded_afresh", False) for r in ok)
         if afresh:
             parts.append(f"recording stayed paused {afresh}/{len(ok)}")
+        repeated = [r["server_repeated_ms"] for r in heard if r.get("server_repeated_ms")]
+        if repeated:
+            parts.append(f"a server cycle twice in {len(repeated)} ({max(repeated):.1f} ms at most)")
         lost = [r["paused_lost_ms"] for r in heard if r.get("paused_lost_ms")]
         if lost:
             parts.append(f"server dropped {min(lost):.1f}-{max(lost):.1f} ms in {len(lost)}")

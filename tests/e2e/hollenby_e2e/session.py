@@ -99,6 +99,9 @@ class Session:
         self.processes = ProcessSet()
         self.presses: list[Press] = []
         self.notes: list[str] = []  # figures worth printing with the result
+        # Cues whose pieces heard twice the server played so, as it does a plain SDL program's:
+        # (name, start) of each, excused from expect_no_faults.
+        self.server_repeats: list[tuple[str, float]] = []
         self.programs: list[Program] = []
         self.sound = None
         self.recorder = None
@@ -268,7 +271,10 @@ class Session:
     def expect_no_faults(self):
         """Nothing heard in the whole scenario had a fault: no piece played again, no stray piece,
         no sample the server changed, also outside the stretches the scenario checked."""
-        faulty = [cue for cue in self.final_timeline() if cue.faults or cue.longer_ms]
+        def excused(cue):
+            return (any(cue.name == name and abs(cue.start - start) < 0.05 for name, start in self.server_repeats)
+                    and all(fault.endswith(" played again") for fault in cue.faults))
+        faulty = [cue for cue in self.final_timeline() if (cue.faults or cue.longer_ms) and not excused(cue)]
         if faulty:
             raise Failure("heard with a fault:\n  " + "\n  ".join(str(cue) for cue in faulty))
 

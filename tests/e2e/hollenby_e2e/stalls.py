@@ -4,6 +4,7 @@ waits such a pause out: the cue goes on whole from where it stopped, the next ke
 Escape during the pause ends the game at once. Shared by the scenarios and the measurement of
 stalls and losses (bench_stalls.py)."""
 
+import re
 import time
 from dataclasses import dataclass
 
@@ -70,8 +71,23 @@ def first_key_heard(s: Session, game: Program, key: str, cue: str, tries: int = 
     raise Failure(f"{key} was never answered with {cue}" + s.explain())
 
 
-def whole_after(s: Session, game: Program, cue: Cue, timeout: float) -> Cue:
-    """The paused cue once it has gone on to its last frame: heard whole, every frame once."""
+# PipeWire, going on after it was stopped, was heard to play a cycle or two of a stream twice, a
+# plain SDL program's as well as the game's (7 of 12 runs of the reference player, both SDL
+# drivers): up to this many frames at a time.
+SERVER_REPEAT_FRAMES = 512
+
+
+def server_repeats(s: Session, stall: Stall, heard: Cue) -> bool:
+    """Whether every piece of the cue heard twice is one PipeWire plays so after a stop."""
+    if stall is not SERVER_STOPPED or s.config.sound_server != "pipewire" or not heard.faults:
+        return False
+    spans = [re.fullmatch(r"frames (\d+) to (\d+) played again", fault) for fault in heard.faults]
+    return all(m and int(m.group(2)) - int(m.group(1)) < SERVER_REPEAT_FRAMES for m in spans)
+
+
+def whole_after(s: Session, game: Program, cue: Cue, timeout: float, stall: Stall | None = None) -> Cue:
+    """The paused cue once it has gone on to its last frame: heard whole, every frame once (but
+    for what a stopped PipeWire plays twice, noted)."""
     def done():
         return next((c for c in s.timeline() if c.name == cue.name and abs(c.start - cue.start) < 0.05
                      and c.whole), None)
@@ -79,7 +95,10 @@ def whole_after(s: Session, game: Program, cue: Cue, timeout: float) -> Cue:
                        give_up=lambda: not game.running(), explain=s.explain)
     # Frames the server dropped as it went on are its own (paused_lost_ms, a stream's start at
     # most, or the reading would have found a stray piece); none may be played twice.
-    expect_true(not heard.faults and not heard.longer_ms, f"{cue.name} did not go on whole: {heard}")
+    if stall is not None and server_repeats(s, stall, heard):
+        s.server_repeats.append((heard.name, heard.start))
+    else:
+        expect_true(not heard.faults and not heard.longer_ms, f"{cue.name} did not go on whole: {heard}")
     s.notes.append(f"after the stall: {heard}")
     return heard
 
@@ -118,7 +137,7 @@ def stall_waited_out(s: Session, stall: Stall):
         # The rest of the start-up may have gone by unrecorded: Up until the game answers it.
         first_key_heard(s, game, "Up", number_cue(2))
     else:
-        whole_after(s, game, welcome, timeout=15)
+        whole_after(s, game, welcome, timeout=15, stall=stall)
         s.wait_cue("1.wav", after=welcome.start, timeout=10, ended=True, program=game)
         up = s.press("Up", expect=number_cue(2))
         s.wait_cue(number_cue(2), after=up, program=game)
