@@ -76,7 +76,7 @@ def stall_run(s: Session, kind: str, seconds: float, moment: str) -> dict:
     stall = STALLS[kind]
     game, cue = reach(s, moment)
     hold(s, stall, game, seconds)  # fails the run at a false ending: nothing else can follow
-    result = {"no_ending": True, "recorded_afresh": recording_went_quiet(s, game, time.monotonic())}
+    result = {"no_ending": True, "recorded_afresh": recording_went_quiet(s, stall, game, time.monotonic())}
     if not result["recorded_afresh"]:  # else the cue's rest went by unrecorded
         try:
             heard = whole_after(s, game, cue, timeout=15, stall=stall)

@@ -46,11 +46,13 @@ def hold(s: Session, stall: Stall, game: Program, seconds: float):
                 f"the game ended in a {seconds:.1f} s {stall.name}, status {game.status}: {game.stderr()!r}")
 
 
-def recording_went_quiet(s: Session, game: Program, ended: float, within: float = 1.0) -> bool:
-    """Whether nothing was recorded in the second after the stall ended, though the game plays
-    on: PipeWire 0.3.65 leaves a recording stream that ran through a suspend of its sink paused
-    for good (what plays into the sink goes on: a fresh recording hears it). Then the sink is
-    recorded afresh."""
+def recording_went_quiet(s: Session, stall: Stall, game: Program, ended: float, within: float = 1.0) -> bool:
+    """Whether nothing was recorded in the second after a suspend of the sink ended, though the
+    game plays on: PipeWire 0.3.65 leaves a recording stream that ran through a suspend of its
+    sink paused for good (what plays into the sink goes on: a fresh recording hears it). Then the
+    sink is recorded afresh. A stopped server's recording goes on: a cue over by then is quiet."""
+    if stall is not SINK_SUSPENDED:
+        return False
     game.started.wait_end(s.scaled(within))  # a second of what the game plays, if it is heard
     if any(c.end > ended + 0.05 for c in s.timeline()):
         return False
@@ -132,7 +134,7 @@ def stall_waited_out(s: Session, stall: Stall):
     game = s.start_game()
     welcome = s.wait_cue("welcome.wav", after=0, timeout=15, program=game)
     hold(s, stall, game, s.scaled(STALL_SECONDS))
-    if recording_went_quiet(s, game, time.monotonic()):
+    if recording_went_quiet(s, stall, game, time.monotonic()):
         s.notes.append(f"{stall.name}: the recording stayed paused; recorded afresh")
         # The rest of the start-up may have gone by unrecorded: Up until the game answers it.
         first_key_heard(s, game, "Up", number_cue(2))
