@@ -2,6 +2,7 @@
 #include "sound_device/bounded_close.h"
 
 #include <atomic>
+#include <vector>
 
 namespace sound_device {
 
@@ -39,7 +40,9 @@ bool CloseWithin(SDL_AudioDeviceID device, int boundMs) {
     delete closing;
     return true;
   }
-  // The thread still needs what it was handed; the process ends before it could be given back.
+  // The thread still needs what it was handed, which is kept, never freed: the process ends first.
+  static auto* const left = new std::vector<Closing*>;
+  left->push_back(closing);
   leftClosing = true;
   SDL_DetachThread(thread);
   return false;
