@@ -158,11 +158,15 @@ def record(out, path, cell, run, result=None, failure=None):
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build-dir", default="build")
-    parser.add_argument("--path", choices=PATHS, required=True)
+    parser.add_argument("--path", choices=PATHS, required="--table" not in sys.argv)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seconds", type=float, nargs="*", default=SECONDS)
     parser.add_argument("--out", default="build/bench-stalls")
-    args = parser.parse_args()
+    parser.add_argument("--table", nargs="+", metavar="RUNS.jsonl",
+                        help="only print the runs written before as one markdown table, a column per way")
+    args, _ = parser.parse_known_args() if "--table" in sys.argv else (parser.parse_args(), None)
+    if args.table:
+        return markdown_table([Path(f) for f in args.table])
     Path(args.out).mkdir(parents=True, exist_ok=True)
     path = args.path
     config = config_for(args, path)
@@ -190,6 +194,48 @@ def main() -> int:
                     except Failure as failure:
                         record(out, path, f"loss: {kind}", run, failure=failure)
     return summarize(Path(args.out) / f"runs-{path}.jsonl")
+
+
+def cell_text(runs: list[dict]) -> str:
+    """One cell of the table: how many runs met every goal, and what fell short."""
+    ok = [r for r in runs if r["ok"]]
+    if "escape_ms" not in (ok or [{}])[0] and "no_ending" not in (ok or [{}])[0]:
+        figures = [r["ms"] for r in ok]
+        text = f"{len(ok)}/{len(runs)}"
+        return text + (f", {min(figures):.0f}-{max(figures):.0f} ms" if figures else "")
+    parts = [f"goes on {len(ok)}/{len(runs)}"]
+    heard = [r for r in ok if "whole" in r]
+    if heard:
+        parts.append(f"whole {sum(r['whole'] for r in heard)}/{len(heard)}")
+    parts.append(f"key {sum(r.get('next_key', False) for r in ok)}/{len(ok)}")
+    parts.append(f"Esc 0 in {max(r['escape_ms'] for r in ok):.0f} ms" if ok else "")
+    afresh = sum(r.get("recorded_afresh", False) for r in ok)
+    if afresh:
+        parts.append(f"recorded afresh {afresh}")
+    repeated = sum(bool(r.get("server_repeated_ms")) for r in heard)
+    if repeated:
+        parts.append(f"a cycle twice {repeated}")
+    lost = [r["paused_lost_ms"] for r in heard if r.get("paused_lost_ms")]
+    if lost:
+        parts.append(f"server dropped <= {max(lost):.1f} ms in {len(lost)}")
+    return ", ".join(p for p in parts if p)
+
+
+def markdown_table(files: list[Path]) -> int:
+    cells = defaultdict(list)
+    paths = []
+    for runs_file in files:
+        for line in runs_file.read_text().splitlines():
+            run = json.loads(line)
+            cells[(run["cell"], run["path"])].append(run)
+            if run["path"] not in paths:
+                paths.append(run["path"])
+    print("| event | " + " | ".join(paths) + " |")
+    print("|---|" + "---|" * len(paths))
+    for cell in dict.fromkeys(c for c, _ in cells):
+        print(f"| {cell} | " + " | ".join(cell_text(cells.get((cell, p), [])) if cells.get((cell, p)) else "-"
+                                          for p in paths) + " |")
+    return 0
 
 
 def summarize(runs_file: Path) -> int:
