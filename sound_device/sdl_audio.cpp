@@ -13,7 +13,9 @@
 #include "sound_device/cue_file.h"
 #include "sound_device/device_format.h"
 #include "sound_device/device_rate.h"
+#include "sound_device/event_loop_sound.h"
 #include "sound_device/mixer.h"
+#include "sound_device/open_sound.h"
 #include "sound_device/period_seam.h"
 
 namespace sound_device {
@@ -210,11 +212,11 @@ SDL_AudioDeviceID OpenPaused(const char* name, const SDL_AudioSpec& format, int 
 
 class SdlSoundDevice final : public SoundDevice, public OpenSound {
  public:
-  // Owns the device and the mixer its callback fills from, and registers with the platform.
+  // Owns the device and the mixer its callback fills from, and tells the event loop's side of it.
   // longFrames: the period it moves to once its callbacks come late; its own period if none.
-  SdlSoundDevice(SoundRegistry& registry, const char* name, DeviceHandle device, const SDL_AudioSpec& spec,
+  SdlSoundDevice(EventLoopSound& loop, const char* name, DeviceHandle device, const SDL_AudioSpec& spec,
                  std::shared_ptr<Stream> stream, int longFrames)
-      : registry_(registry),
+      : loop_(loop),
         name_(name != nullptr ? std::optional<std::string>(name) : std::nullopt),
         spec_(spec),
         longFrames_(longFrames),
@@ -223,7 +225,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
     stream_->device = std::move(device);
     StartWatching();
     log_.Line("opened", spec_.samples, 0);
-    registry_.SoundOpened(*this);
+    loop_.Opened(*this);
   }
   ~SdlSoundDevice() override {
     LetLastCueOut();
@@ -234,7 +236,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
     }
     stream_->device = DeviceHandle();  // waits for a running callback
     log_.Line("closed", spec_.samples, late);
-    registry_.SoundClosed(*this);
+    loop_.Closed(*this);
   }
   SdlSoundDevice(const SdlSoundDevice&) = delete;
   SdlSoundDevice& operator=(const SdlSoundDevice&) = delete;
@@ -321,7 +323,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
       SDL_Delay(static_cast<Uint32>(stillGoingOut));
   }
 
-  SoundRegistry& registry_;
+  EventLoopSound& loop_;
   std::optional<std::string> name_;  // the output device asked for; none: the default one
   SDL_AudioSpec spec_;
   int longFrames_;
@@ -334,7 +336,7 @@ class SdlSoundDevice final : public SoundDevice, public OpenSound {
 
 class SdlSoundRoot final : public SoundRoot {
  public:
-  explicit SdlSoundRoot(SoundRegistry& registry) : registry_(registry) {}
+  explicit SdlSoundRoot(EventLoopSound& loop) : loop_(loop) {}
   ~SdlSoundRoot() override { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
   SdlSoundRoot(const SdlSoundRoot&) = delete;
   SdlSoundRoot& operator=(const SdlSoundRoot&) = delete;
@@ -360,8 +362,8 @@ class SdlSoundRoot final : public SoundRoot {
   // converts only what the flags do not let it change, and cues are converted once, at load, to
   // the format it reports.
   std::unique_ptr<SdlSoundDevice> Open(const char* name, int rate, int allowedChanges, std::string& why) {
-    auto stream = std::make_shared<Stream>(rate, registry_.CueEndedEvent(), kFreshDeviceSilenceMs);
-    stream->mixer.SetDiagnostics(registry_.DiagnosticsOrNull());
+    auto stream = std::make_shared<Stream>(rate, loop_.CueEndedEvent(), kFreshDeviceSilenceMs);
+    stream->mixer.SetDiagnostics(loop_.DiagnosticsOrNull());
     const char* driver = SDL_GetCurrentAudioDriver();
     const int frames =
         shortOnEveryDriver ? PeriodFramesAt(rate, kShortPeriodFrames) : StartPeriodFramesFor(rate, driver);
@@ -372,20 +374,24 @@ class SdlSoundRoot final : public SoundRoot {
             " audio driver: SDL_OpenAudioDevice: " + SDL_GetError();
       return nullptr;
     }
-    return std::make_unique<SdlSoundDevice>(registry_, name, std::move(device), have, std::move(stream),
+    return std::make_unique<SdlSoundDevice>(loop_, name, std::move(device), have, std::move(stream),
                                             PeriodFramesFor(have.freq, driver));
   }
 
-  SoundRegistry& registry_;
+  EventLoopSound& loop_;
 };
 
 }  // namespace
 
 void StartShortOnEveryDriverForTests(bool on) { shortOnEveryDriver = on; }
 
-std::unique_ptr<SoundRoot> CreateSdlSoundRoot(SoundRegistry& registry, std::string& why) {
+std::unique_ptr<SoundRoot> CreateSdlSoundRoot(EventLoopSound& loop, std::string& why) {
+  if (loop.CueEndedEvent() == static_cast<std::uint32_t>(-1)) {
+    why = "SDL_RegisterEvents: no event type left for the end of a cue";
+    return nullptr;
+  }
   if (!StartAudioDriver(why)) return nullptr;
-  return std::make_unique<SdlSoundRoot>(registry);
+  return std::make_unique<SdlSoundRoot>(loop);
 }
 
 }  // namespace sound_device
