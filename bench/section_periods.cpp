@@ -17,6 +17,7 @@
 #include "bench/sections.h"
 #include "bench/stats.h"
 #include "bench/thread_stats.h"
+#include "sound_device/adaptive_period.h"
 #include "sound_device/audio_driver.h"
 #include "sound_device/device_format.h"
 #include "sound_device/device_rate.h"

@@ -2,10 +2,6 @@
 // report of a failure, shown, printed and spoken.
 #include "platform/sdl_platform.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -129,14 +125,6 @@ class SdlWindow final : public Window {
 };
 
 std::unique_ptr<SdlPlatform> SdlPlatform::Create(std::string& why) {
-#ifdef __GLIBC__
-  // glibc gives a freed block back to the system at once only if it was mapped on its own, and
-  // raises the size for that to the largest such block freed: after the welcome's conversion
-  // (megabytes), the cue files read and SDL's decoded copies would stay resident once freed.
-  // Held at glibc's starting 128 KiB, each large block comes and goes on its own; they are made
-  // once per cue, as it is converted, never on the audio thread.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
   // On Windows SDL expects its own SDL_main to run first; our main is an ordinary one.
   SDL_SetMainReady();
 #ifndef _WIN32

@@ -37,8 +37,9 @@ class SdlPlatform final : public Platform {
   bool ProcessEvents(EventSink& sink, std::string& why) override;
   bool WaitForInput(EventSink& sink, std::string& why) override;
 
-  // Watches every sound device opened after this call; for tests and measurements only.
-  void SetDiagnostics(sound_device::Diagnostics* diagnostics) { sound_.SetDiagnostics(diagnostics); }
+  // Probes every sound device opened after this call (sound_device/device_probe.h); for tests and
+  // measurements only.
+  void SetDeviceProbe(sound_device::DeviceProbe* probe) { sound_.SetProbe(probe); }
 
  private:
   SdlPlatform() = default;

@@ -78,7 +78,9 @@ Sleep EventLoopSound::Before(Turn turn) {
     if (look.stalled >= 0) {
       sleep.ms = kLookMs;
     } else if (open_ != nullptr) {
-      sleep.ms = open_->MoveBetweenCues();
+      const PeriodStep step = NextPeriodStep(open_->SignsForAMove());
+      if (step.kind == PeriodStep::Kind::kMove) open_->MoveToLongerPeriod();
+      if (step.kind == PeriodStep::Kind::kAskAgainInMs) sleep.ms = step.ms;
     }
     return sleep;
   }

@@ -12,7 +12,7 @@ struct SDL_semaphore;
 
 namespace sound_device {
 
-class Diagnostics;
+class DeviceProbe;
 class OpenSound;
 
 // The wait the event loop is about to sleep in.
@@ -45,8 +45,8 @@ class EventLoopSound {
   // Pauses the open device: the display is lost, and the report is given in silence.
   void Hush();
 
-  // Watches every device opened after this call; for tests and measurements only.
-  void SetDiagnostics(Diagnostics* diagnostics) { diagnostics_ = diagnostics; }
+  // Probes every device opened after this call; for tests and measurements only.
+  void SetProbe(DeviceProbe* probe) { probe_ = probe; }
 
   // For the devices of this room: the device opened last is the one watched.
   void Opened(OpenSound& sound) { open_ = &sound; }
@@ -56,7 +56,7 @@ class EventLoopSound {
   // The SDL event a device's mixer posts when a cue's last sample is out; (Uint32)-1 when SDL had
   // none left to give.
   std::uint32_t CueEndedEvent() const { return cueEndedEvent_; }
-  Diagnostics* DiagnosticsOrNull() const { return diagnostics_; }
+  DeviceProbe* ProbeOrNull() const { return probe_; }
 
  private:
   struct Look;
@@ -66,7 +66,7 @@ class EventLoopSound {
   OpenSound* open_ = nullptr;  // null while no device is open
   StallWatch watch_;
   std::uint32_t cueEndedEvent_;
-  Diagnostics* diagnostics_ = nullptr;
+  DeviceProbe* probe_ = nullptr;
 };
 
 }  // namespace sound_device

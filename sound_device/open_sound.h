@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "sound_device/adaptive_period.h"
+
 namespace sound_device {
 
 class Mixer;
@@ -15,11 +17,12 @@ class OpenSound {
   virtual std::uint32_t DeviceId() const = 0;
   virtual int PeriodMilliseconds() const = 0;  // rounded up
   virtual Mixer& DeviceMixer() = 0;
-  // While nothing sounds and the game waits for a key, never within a chain of cues: moves the
-  // device to its longer period if its callbacks have come late. The id may change. Returns in
-  // how many milliseconds to call again, a cue's end being still on its way out, or -1 when not
-  // before the next cue.
-  virtual int MoveBetweenCues() = 0;
+  // While nothing sounds and the game waits for a key, never within a chain of cues: what the
+  // rule of the adaptive period needs to know (NextPeriodStep).
+  virtual PeriodSigns SignsForAMove() = 0;
+  // Moves the device to its longer period, as the rule called for; the id changes. Where the new
+  // device cannot be opened, it says so on standard error and keeps its period for good.
+  virtual void MoveToLongerPeriod() = 0;
 
  protected:
   ~OpenSound() = default;
