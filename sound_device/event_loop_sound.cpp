@@ -1,14 +1,15 @@
 // Looking at the open device for the event loop: its mixer read with the device locked, the signs
-// of a lost device handed to the rule (loss_rule.h), and the sleep a turn may take.
+// of a lost device handed to the rule (loss_rule.h), the sleep a turn may take (sleep_plan.h),
+// and, at an idle turn, the step of the adaptive period (adaptive_period.h).
 #include "sound_device/event_loop_sound.h"
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "sound_device/mixer.h"
 #include "sound_device/open_sound.h"
+#include "sound_device/sleep_plan.h"
 
 namespace sound_device {
 
@@ -29,25 +30,13 @@ bool RealOutputLeft() {
   return false;
 }
 
-// The timeout of a wait for a cue's end is only a safety net, should the event that ends it be
-// lost to a full queue.
-constexpr int kSafetyMs = 50;
-
 }  // namespace
-
-// What a turn needs to know of the open device, read with it locked.
-struct EventLoopSound::Look {
-  int periodMs = 0;
-  int left = -1;                   // Mixer::MillisecondsLeft
-  std::int64_t stalled = -1;       // Mixer::MillisecondsWithoutProgress
-  bool settled = false;            // Mixer::DeviceSettled
-  SDL_semaphore* ended = nullptr;  // Mixer::CueEndedSignal
-};
 
 EventLoopSound::EventLoopSound() : cueEndedEvent_(SDL_RegisterEvents(1)) {}
 
-EventLoopSound::Look EventLoopSound::LookAt(bool forAWait) {
-  Look look;
+DeviceLook EventLoopSound::LookAt(bool forAWait, SDL_semaphore*& cueEnded) {
+  DeviceLook look;
+  cueEnded = nullptr;
   if (open_ == nullptr) return look;
   SDL_LockAudioDevice(open_->DeviceId());
   const Mixer& mixer = open_->DeviceMixer();
@@ -55,10 +44,11 @@ EventLoopSound::Look EventLoopSound::LookAt(bool forAWait) {
   look.left = mixer.MillisecondsLeft();
   look.stalled = mixer.MillisecondsWithoutProgress();
   look.settled = mixer.DeviceSettled();
-  look.ended = mixer.CueEndedSignal();
+  cueEnded = mixer.CueEndedSignal();
+  look.cueEndSignal = cueEnded != nullptr;
   // The callback is held off, so a post still pending is from a cue that is over.
-  if (forAWait && look.ended != nullptr && look.left >= 0) {
-    while (SDL_SemTryWait(look.ended) == 0) {
+  if (forAWait && cueEnded != nullptr && look.left >= 0) {
+    while (SDL_SemTryWait(cueEnded) == 0) {
     }
   }
   SDL_UnlockAudioDevice(open_->DeviceId());
@@ -66,39 +56,27 @@ EventLoopSound::Look EventLoopSound::LookAt(bool forAWait) {
 }
 
 Sleep EventLoopSound::Before(Turn turn) {
-  const Look look = LookAt(turn == Turn::kCueChain);
+  SDL_semaphore* cueEnded = nullptr;
+  const DeviceLook look = LookAt(turn == Turn::kCueChain, cueEnded);
   DeviceSigns signs;
   signs.stalledMs = watch_.Watched(SDL_GetTicks64(), look.stalled);
   signs.settled = look.settled;
   Sleep sleep;
   sleep.lost = DeviceLost(signs);
-  if (turn == Turn::kIdle) {
-    // A cue that nothing waits for is sounding: its progress is looked at while it does. Else
-    // nothing sounds and no cue is due: the one time the device may move to its longer period.
-    if (look.stalled >= 0) {
-      sleep.ms = kLookMs;
-    } else if (open_ != nullptr) {
-      const PeriodStep step = NextPeriodStep(open_->SignsForAMove());
-      if (step.kind == PeriodStep::Kind::kMove) open_->MoveToLongerPeriod();
-      if (step.kind == PeriodStep::Kind::kAskAgainInMs) sleep.ms = step.ms;
-    }
+  if (turn == Turn::kCueChain) {
+    const SleepPlan plan = PlanCueChainSleep(look);
+    sleep.ms = plan.ms;
+    if (plan.onCueEnd) sleep.cueEnd = cueEnded;
     return sleep;
   }
-  // Frames go out a period at a time, ahead of playing: within the final stretch, the callback
-  // that hands over a cue's last sample is near. The event wait aims a little short of it, so
-  // that it never turns into a string of tiny timeouts while the count of frames left stands.
-  const int finalStretchMs = 3 * look.periodMs;
-  if (look.ended != nullptr && look.left >= 0 && look.left <= finalStretchMs) {
-    // The end is near: the loop sleeps on the callback's own signal, and handles what arrived
-    // meanwhile right after.
-    sleep.cueEnd = look.ended;
-    sleep.ms = look.left + kSafetyMs;
-    return sleep;
-  }
-  sleep.ms = kSafetyMs;
-  if (look.left >= 0) {
-    sleep.ms = look.ended != nullptr ? look.left - 2 * look.periodMs : look.left + kSafetyMs;
-    sleep.ms = std::min(sleep.ms, kLookMs);  // the device's progress is looked at again by then
+  // A cue that nothing waits for is sounding: its progress is looked at while it does. Else
+  // nothing sounds and no cue is due: the one time the device may move to its longer period.
+  if (look.stalled >= 0) {
+    sleep.ms = kLookMs;
+  } else if (open_ != nullptr) {
+    const PeriodStep step = NextPeriodStep(open_->SignsForAMove());
+    if (step.kind == PeriodStep::Kind::kMove) open_->MoveToLongerPeriod();
+    if (step.kind == PeriodStep::Kind::kAskAgainInMs) sleep.ms = step.ms;
   }
   return sleep;
 }

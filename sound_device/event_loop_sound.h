@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "sound_device/loss_rule.h"
+#include "sound_device/sleep_plan.h"
 
 struct SDL_semaphore;
 
@@ -59,9 +60,9 @@ class EventLoopSound {
   DeviceProbe* ProbeOrNull() const { return probe_; }
 
  private:
-  struct Look;
   // forAWait: the cue-ended signal is about to be waited on, so stale posts are taken off it.
-  Look LookAt(bool forAWait);
+  // cueEnded gets the signal, null where there is none.
+  DeviceLook LookAt(bool forAWait, SDL_semaphore*& cueEnded);
 
   OpenSound* open_ = nullptr;  // null while no device is open
   StallWatch watch_;
