@@ -1,5 +1,5 @@
-// The sound device on SDL: the audio subsystem as the root, one opened output device, and cue
-// buffers that hold a whole decoded WAV file converted to the device's format.
+// The sound root on SDL, where the platform starts SDL's audio subsystem: it opens the devices
+// (sdl_device.h), which make the cue buffers (sdl_buffer.h).
 #pragma once
 
 #include <memory>
