@@ -2,11 +2,6 @@
 // report of a failure, shown, printed and spoken.
 #include "platform/sdl_platform.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,11 +13,7 @@
 #include "report/report_box.h"
 #include "report/report_speech.h"
 #include "sound_device/bounded_close.h"
-#include "sound_device/mixer.h"
-#include "sound_device/output_list.h"
 #include "sound_device/sdl_audio.h"
-#include "sound_device/server_probe.h"
-#include "sound_device/stall_rule.h"
 
 namespace platform {
 
@@ -135,14 +126,6 @@ class SdlWindow final : public Window {
 };
 
 std::unique_ptr<SdlPlatform> SdlPlatform::Create(std::string& why) {
-#ifdef __GLIBC__
-  // glibc gives a freed block back to the system at once only if it was mapped on its own, and
-  // raises the size for that to the largest such block freed: after the welcome's conversion
-  // (megabytes), the cue files read and SDL's decoded copies would stay resident once freed.
-  // Held at glibc's starting 128 KiB, each large block comes and goes on its own; they are made
-  // once per cue, as it is converted, never on the audio thread.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
   // On Windows SDL expects its own SDL_main to run first; our main is an ordinary one.
   SDL_SetMainReady();
 #ifndef _WIN32
@@ -157,11 +140,6 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(std::string& why) {
 #ifndef _WIN32
   if (!platform->endSignals_.Start(why)) return nullptr;
 #endif
-  platform->cueEndedEvent_ = SDL_RegisterEvents(1);
-  if (platform->cueEndedEvent_ == static_cast<Uint32>(-1)) {
-    why = Failed("SDL_RegisterEvents");
-    return nullptr;
-  }
   return platform;
 }
 
@@ -217,7 +195,7 @@ std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, st
   // Losing the display ends the game wherever it is; the cue then sounding stops first, as every
   // other failure's report is given in silence.
   auto lost = [this, title = spec.caption](const std::string& text) {
-    if (sound_ != nullptr) SDL_PauseAudioDevice(sound_->DeviceId(), 1);
+    sound_.Hush();
     display_.mapsNothing = true;  // no box can come up without a display
     ShowMessage(title, text, "");
   };
@@ -227,7 +205,7 @@ std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, st
 }
 
 std::unique_ptr<SoundRoot> SdlPlatform::CreateSoundRoot(std::string& why) {
-  return sound_device::CreateSdlSoundRoot(*this, why);
+  return sound_device::CreateSdlSoundRoot(sound_, why);
 }
 
 void SdlPlatform::ShowMessage(const std::string& title, const std::string& text, const std::string& detail) {
@@ -256,20 +234,9 @@ bool SdlPlatform::Dispatch(const SDL_Event& event, EventSink& sink, std::string&
     case SDL_QUIT: sink.CloseRequested(); break;
     case SDL_AUDIODEVICEREMOVED:
     case SDL_AUDIODEVICEADDED:
-      if (event.adevice.iscapture != 0 || sound_ == nullptr) break;
-      {
-        // Where the output the game plays on goes, PipeWire and PulseAudio (with
-        // module-always-sink, as desktops load it) move its stream to a stand-in that plays
-        // nowhere, and SDL, opened on the default output, tells only that some output went and,
-        // where the stand-in comes after it (PipeWire), that one came.
-        const bool removed = event.type == SDL_AUDIODEVICEREMOVED;
-        outputWent_ = outputWent_ || removed;
-        sound_device::DeviceFacts facts;
-        facts.ourDeviceRemoved = removed && event.adevice.which == sound_->DeviceId();
-        facts.anOutputRemoved = outputWent_;
-        facts.outputs = sound_device::ListOutputs();
-        if (sound_device::Judge(facts) == sound_device::Verdict::kLost) sink.SoundDeviceLost();
-      }
+      if (event.adevice.iscapture == 0 &&
+          sound_.LostWithOutputChange(event.type == SDL_AUDIODEVICEREMOVED, event.adevice.which))
+        sink.SoundDeviceLost();
       break;
     default: break;  // the end of a cue only wakes the wait; everything else is of no interest
   }
@@ -284,93 +251,33 @@ bool SdlPlatform::DispatchPending(EventSink& sink, std::string& why) {
   return true;
 }
 
-SdlPlatform::DeviceLook SdlPlatform::LookAtDevice(bool forAWait) {
-  DeviceLook look;
-  if (sound_ == nullptr) return look;
-  SDL_LockAudioDevice(sound_->DeviceId());
-  sound_device::Mixer& mixer = sound_->DeviceMixer();
-  look.periodMs = sound_->PeriodMilliseconds();
-  look.left = mixer.MillisecondsLeft();
-  look.stalled = mixer.MillisecondsWithoutProgress();
-  look.settled = mixer.DeviceSettled();
-  look.ended = mixer.CueEndedSignal();
-  // The callback is held off, so a post still pending is from a cue that is over.
-  if (forAWait && look.ended != nullptr && look.left >= 0) {
-    while (SDL_SemTryWait(look.ended) == 0) {
-    }
-  }
-  SDL_UnlockAudioDevice(sound_->DeviceId());
-  return look;
-}
-
-void SdlPlatform::WatchProgress(const DeviceLook& look, EventSink& sink) {
-  const Uint64 now = SDL_GetTicks64();
-  // While the game itself was not running (stopped, suspended, starved of the processor) the
-  // device may not have been either: that stretch is no sign of a lost device.
-  if (now - lastLookAt_ > static_cast<Uint64>(kLookMs) * 2) watchedSince_ = now;
-  lastLookAt_ = now;
-  sound_device::DeviceFacts facts;
-  facts.stalledMs =
-      look.stalled < 0 ? -1 : std::min(look.stalled, static_cast<std::int64_t>(now - watchedSince_));
-  facts.settled = look.settled;
-  if (sound_device::NeedsServerAndOutputs(facts)) {
-    facts.server = sound_device::AskServer(SDL_GetCurrentAudioDriver(),
-                                           [](const char* name) { return SDL_getenv(name); });
-    facts.outputs = sound_device::ListOutputs();
-  }
-  if (sound_device::Judge(facts) == sound_device::Verdict::kLost) sink.SoundDeviceLost();
-}
-
-bool SdlPlatform::ProcessEvents(EventSink& sink, std::string& why) {
-  // The mixer posts an event at the end of the cue, so this sleeps until then or until a key.
-  // The timeout is only a safety net, should that event be lost to a full queue.
-  constexpr int kSafetyMs = 50;
-  const DeviceLook look = LookAtDevice(true);
-  WatchProgress(look, sink);
-  // Frames go out a period at a time, ahead of playing: within the final stretch, the callback
-  // that hands over a cue's last sample is near. The event wait aims a little short of it, so
-  // that it never turns into a string of tiny timeouts while the count of frames left stands.
-  const int finalStretchMs = 3 * look.periodMs;
-  // A device that has stalled takes nothing near its end: the wait stays on the window's events.
-  const bool stalled = look.stalled > finalStretchMs;
-  if (look.ended != nullptr && look.left >= 0 && look.left <= finalStretchMs && !stalled) {
-    // The end is near: sleep on the callback's own signal, which wakes this thread directly
-    // rather than through the window system; what arrived meanwhile is handled right after.
-    SDL_SemWaitTimeout(look.ended, static_cast<Uint32>(look.left + kSafetyMs));
+bool SdlPlatform::TakeTurn(sound_device::Turn turn, EventSink& sink, std::string& why) {
+  const sound_device::Sleep sleep = sound_.Before(turn);
+  if (sleep.lost) sink.SoundDeviceLost();
+  if (sleep.cueEnd != nullptr) {
+    SDL_SemWaitTimeout(sleep.cueEnd, static_cast<Uint32>(sleep.ms));
     return DispatchPending(sink, why);
   }
-  int timeout = kSafetyMs;
-  if (look.left >= 0) {
-    timeout = look.ended != nullptr ? look.left - 2 * look.periodMs : look.left + kSafetyMs;
-    timeout = std::min(timeout, kLookMs);  // the device's progress is looked at again by then
-    if (stalled) timeout = kLookMs;
-  }
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, timeout) == 1 && !Dispatch(event, sink, why)) return false;
+  if (sleep.ms >= 0) {
+    if (SDL_WaitEventTimeout(&event, sleep.ms) == 1 && !Dispatch(event, sink, why)) return false;
+  } else {
+    if (SDL_WaitEvent(&event) != 1) {
+      why = Failed("SDL_WaitEvent");
+      return false;
+    }
+    if (!Dispatch(event, sink, why)) return false;
+  }
   return DispatchPending(sink, why);
+}
+
+// The mixer posts an event at the end of a cue, so a wait for it sleeps until then or until a key.
+bool SdlPlatform::ProcessEvents(EventSink& sink, std::string& why) {
+  return TakeTurn(sound_device::Turn::kCueChain, sink, why);
 }
 
 bool SdlPlatform::WaitForInput(EventSink& sink, std::string& why) {
-  SDL_Event event;
-  const DeviceLook look = LookAtDevice(false);
-  WatchProgress(look, sink);
-  if (look.stalled >= 0) {
-    // A cue that nothing waits for is sounding: the device's progress is looked at while it does.
-    if (SDL_WaitEventTimeout(&event, kLookMs) == 1 && !Dispatch(event, sink, why)) return false;
-  } else {
-    // Nothing sounds and no cue is due: the one time the device may move to its longer period.
-    const int againMs = sound_ != nullptr ? sound_->MoveBetweenCues() : -1;
-    if (againMs >= 0) {
-      if (SDL_WaitEventTimeout(&event, againMs) == 1 && !Dispatch(event, sink, why)) return false;
-    } else {
-      if (SDL_WaitEvent(&event) != 1) {
-        why = Failed("SDL_WaitEvent");
-        return false;
-      }
-      if (!Dispatch(event, sink, why)) return false;
-    }
-  }
-  return DispatchPending(sink, why);
+  return TakeTurn(sound_device::Turn::kIdle, sink, why);
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // The outputs SDL lists, told apart into real ones and the stand-ins that play nowhere.
 #pragma once
 
-#include "sound_device/stall_rule.h"
+#include "sound_device/loss_rule.h"
 
 namespace sound_device {
 

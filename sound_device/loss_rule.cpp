@@ -1,5 +1,7 @@
-// The pause-or-loss rule.
-#include "sound_device/stall_rule.h"
+// The pause-or-loss rule, and the stall watch.
+#include "sound_device/loss_rule.h"
+
+#include <algorithm>
 
 namespace sound_device {
 
@@ -19,6 +21,14 @@ Verdict Judge(const DeviceFacts& facts) {
   if (!NeedsServerAndOutputs(facts)) return Verdict::kWait;
   if (facts.server == ServerAnswer::kGone || facts.outputs.real == 0) return Verdict::kLost;
   return facts.server == ServerAnswer::kListens ? Verdict::kWait : Verdict::kLost;
+}
+
+std::int64_t StallWatch::Watched(std::uint64_t nowMs, std::int64_t stalledMs) {
+  // A gap of two sleeps' length between looks is a stretch the game was not running.
+  if (nowMs - lastLookAt_ > static_cast<std::uint64_t>(kLookMs) * 2) watchedSince_ = nowMs;
+  lastLookAt_ = nowMs;
+  if (stalledMs < 0) return -1;
+  return std::min(stalledMs, static_cast<std::int64_t>(nowMs - watchedSince_));
 }
 
 }  // namespace sound_device
