@@ -99,9 +99,10 @@ class Session:
         self.processes = ProcessSet()
         self.presses: list[Press] = []
         self.notes: list[str] = []  # figures worth printing with the result
-        # Cues whose pieces heard twice the server played so, as it does a plain SDL program's:
-        # (name, start) of each, excused from expect_no_faults.
-        self.server_repeats: list[tuple[str, float]] = []
+        # From this moment on, pieces heard twice or out of place that are no longer than a cycle
+        # or two of the server's are its own, as it plays a plain SDL program's so after a stop
+        # (stalls.py): excused from expect_no_faults. None: nothing is.
+        self.server_pieces_after: float | None = None
         self.programs: list[Program] = []
         self.sound = None
         self.recorder = None
@@ -272,8 +273,9 @@ class Session:
         """Nothing heard in the whole scenario had a fault: no piece played again, no stray piece,
         no sample the server changed, also outside the stretches the scenario checked."""
         def excused(cue):
-            return (any(cue.name == name and abs(cue.start - start) < 0.05 for name, start in self.server_repeats)
-                    and all(fault.endswith(" played again") for fault in cue.faults))
+            from .stalls import servers_own_pieces  # the rule of what a stopped server plays so
+            return (self.server_pieces_after is not None and cue.end >= self.server_pieces_after
+                    and servers_own_pieces(cue))
         faulty = [cue for cue in self.final_timeline() if (cue.faults or cue.longer_ms) and not excused(cue)]
         if faulty:
             raise Failure("heard with a fault:\n  " + "\n  ".join(str(cue) for cue in faulty))

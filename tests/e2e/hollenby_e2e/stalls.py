@@ -79,12 +79,20 @@ def first_key_heard(s: Session, game: Program, key: str, cue: str, tries: int = 
 SERVER_REPEAT_FRAMES = 512
 
 
+def servers_own_pieces(heard: Cue) -> bool:
+    """Whether every fault of the cue is a piece heard twice or out of place no longer than what
+    PipeWire plays so after a stop."""
+    spans = [re.search(r"frames (\d+) to (\d+) (played again|of its file)", fault) for fault in heard.faults]
+    return bool(spans) and all(m and int(m.group(2)) - int(m.group(1)) < SERVER_REPEAT_FRAMES for m in spans)
+
+
+def excuses_server_pieces(s: Session, stall: Stall) -> bool:
+    return stall is SERVER_STOPPED and s.config.sound_server == "pipewire"
+
+
 def server_repeats(s: Session, stall: Stall, heard: Cue) -> bool:
     """Whether every piece of the cue heard twice is one PipeWire plays so after a stop."""
-    if stall is not SERVER_STOPPED or s.config.sound_server != "pipewire" or not heard.faults:
-        return False
-    spans = [re.fullmatch(r"frames (\d+) to (\d+) played again", fault) for fault in heard.faults]
-    return all(m and int(m.group(2)) - int(m.group(1)) < SERVER_REPEAT_FRAMES for m in spans)
+    return excuses_server_pieces(s, stall) and servers_own_pieces(heard)
 
 
 def whole_after(s: Session, game: Program, cue: Cue, timeout: float, stall: Stall | None = None) -> Cue:
@@ -97,9 +105,7 @@ def whole_after(s: Session, game: Program, cue: Cue, timeout: float, stall: Stal
                        give_up=lambda: not game.running(), explain=s.explain)
     # Frames the server dropped as it went on are its own (paused_lost_ms, a stream's start at
     # most, or the reading would have found a stray piece); none may be played twice.
-    if stall is not None and server_repeats(s, stall, heard):
-        s.server_repeats.append((heard.name, heard.start))
-    else:
+    if stall is None or not server_repeats(s, stall, heard):
         expect_true(not heard.faults and not heard.longer_ms, f"{cue.name} did not go on whole: {heard}")
     s.notes.append(f"after the stall: {heard}")
     return heard
@@ -133,6 +139,8 @@ def stall_waited_out(s: Session, stall: Stall):
     from .play import number_cue
     game = s.start_game()
     welcome = s.wait_cue("welcome.wav", after=0, timeout=15, program=game)
+    if excuses_server_pieces(s, stall):
+        s.server_pieces_after = time.monotonic()
     hold(s, stall, game, s.scaled(STALL_SECONDS))
     if recording_went_quiet(s, stall, game, time.monotonic()):
         s.notes.append(f"{stall.name}: the recording stayed paused; recorded afresh")
