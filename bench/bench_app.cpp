@@ -17,7 +17,7 @@ BenchApp::~BenchApp() = default;
 bool BenchApp::Start(bool withGame, std::string& why) {
   platform_ = platform::SdlPlatform::Create(why);
   if (!platform_) return false;
-  if (probe_.Capacity() > 0) platform_->SetDiagnostics(&probe_);
+  if (probe_.Capacity() > 0) platform_->SetDeviceProbe(&probe_);
   if (withGame) {
     form_ = std::make_unique<shell::Form1>(*platform_, random_);
     loadStartedAt_ = SDL_GetPerformanceCounter();

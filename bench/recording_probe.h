@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sound_device/diagnostics.h"
+#include "sound_device/device_probe.h"
 
 namespace bench {
 
@@ -23,7 +23,7 @@ struct Stretch {
   std::size_t Frames() const { return (to - from) / channels; }
 };
 
-class RecordingProbe final : public sound_device::Diagnostics {
+class RecordingProbe final : public sound_device::DeviceProbe {
  public:
   explicit RecordingProbe(std::size_t capacity) : stretches_(capacity) {}
 

@@ -13,6 +13,7 @@
 #include "bench/sections.h"
 #include "bench/stats.h"
 #include "bench/x_keys.h"
+#include "sound_device/adaptive_period.h"
 #include "sound_device/device_format.h"
 #include "sound_device/device_rate.h"
 

@@ -3,7 +3,7 @@
 // Opened as the game opens its device: at the sound server's rate, each period as long in time
 // as its number of frames at 22,050 Hz; the game's own period is measured longest. At the game's
 // period it also times the gaps between callbacks, which the game's watch over a lost device
-// must never take for one (SdlPlatform::kStallBoundMs and kStartBoundMs). The floor section takes
+// must never take for one (sound_device/loss_rule.h). The floor section takes
 // the game's period once more as the game starts SDL's audio, with the server buffer it asks for.
 #include <SDL.h>
 
@@ -17,6 +17,7 @@
 #include "bench/sections.h"
 #include "bench/stats.h"
 #include "bench/thread_stats.h"
+#include "sound_device/adaptive_period.h"
 #include "sound_device/audio_driver.h"
 #include "sound_device/device_format.h"
 #include "sound_device/device_rate.h"

@@ -21,8 +21,9 @@ usage: side_by_side.py BUILD_DIR PATH [--plain FRAMES ...] [--keys N] [--tones N
   --beside-game CMD   a second game in a row of its own, named by --beside-name: e.g. a build
               of an earlier commit
   --no-spawn  no row for paplay or pw-play per cue
-  Each game run writes what its device's period did to a file named by HOLLENBY_PERIOD_LOG (a
-  game that knows it); the moves to the longer period are counted in the last column.
+  The game's own rows run it as BUILD_DIR/bench/hollenby_logged LOG: the game with a probe on its
+  device that writes what the period did to LOG; the moves to the longer period are counted in
+  the last column. The other games' rows (--game, --beside-game) have no log.
   --game-variant NAME=VALUE   one more row of the game with that set, beside its own row in the
               same run (PULSE_LATENCY_MSEC= : the game asks for no server buffer of its own)
   SIDE_DEBUG=1 prints every latency, and the period logs, on standard error
@@ -52,7 +53,7 @@ def game_period(build, work):
 
 
 def with_period_log(command, log):
-    return command if log is None else ['env', f'HOLLENBY_PERIOD_LOG={log}', *command]
+    return command if log is None else [*command, log]
 
 
 def moves(log):
@@ -133,38 +134,40 @@ def main():
             else [os.path.join(build, 'bench', 'hollenby_plain')]
         spawn = 'paplay' if args.path != 'pipewire' else 'pw-play'
         game = [*(['env', *args.game_env] if args.game_env else []),
-                *(dropouts.absolute_command(args.game) if args.game else [os.path.join(build, 'hollenby')])]
+                *(dropouts.absolute_command(args.game) if args.game
+                  else [os.path.join(build, 'bench', 'hollenby_logged')])]
+        logged = args.game is None
         shown = ''.join(f', {setting}' for setting in args.game_env)
         periods = f'{start} frames, then {ours} once late' if start != ours else f'{ours} frames'
-        players = [(f'the game ({periods}{shown})', game, game, onset.game_ready)]
+        players = [(f'the game ({periods}{shown})', game, game, onset.game_ready, logged)]
         for setting in args.game_variant:
             varied = ['env', setting, *game]
-            players.append((f'the game ({periods}{shown}, {setting})', varied, varied, onset.game_ready))
+            players.append((f'the game ({periods}{shown}, {setting})', varied, varied, onset.game_ready, logged))
         if args.beside_game:
             beside = dropouts.absolute_command(args.beside_game)
-            players.append((args.beside_name, beside, beside, onset.game_ready))
+            players.append((args.beside_name, beside, beside, onset.game_ready, False))
         games = len(players)
         env = ['env', *args.plain_env] if args.plain_env else []
         shown = ''.join(f', {setting}' for setting in args.plain_env)
         for frames in dict.fromkeys(([] if args.only_plain else [ours]) + args.plain):
             players.append((f'plain SDL, {frames} frames{shown}', [*env, *plain, str(frames), '2.wav'],
-                            [*env, *plain, str(frames), '1.wav', 'welcome.wav'], onset.alt_ready))
+                            [*env, *plain, str(frames), '1.wav', 'welcome.wav'], onset.alt_ready, False))
         if args.only_game:
             players = players[:games]
         elif args.only_plain:
             players = players[games:]
         elif not args.no_spawn:
             players.append((f'{spawn} per cue', [os.path.join(build, 'bench', 'hollenby_alt'), 'spawn', spawn,
-                                             '2.wav'], [spawn, 'welcome.wav'], onset.alt_ready))
+                                             '2.wav'], [spawn, 'welcome.wav'], onset.alt_ready, False))
         print(f'{args.path}: the game\'s period is {ours} frames')
         print('| Program | Key to onset, median / p95, idle | with 4 busy cores | Gaps in '
               f'{args.tones} x {args.seconds:.0f} s, idle / busy | Load average, idle / busy | '
               'Moves, keys; tones, idle / busy |')
         print('|---|---|---|---|---|---|')
-        for row, (name, keys_command, tone_command, ready) in enumerate(players):
+        for row, (name, keys_command, tone_command, ready, logs_periods) in enumerate(players):
             results, loads, moved = [], [], []
             for busy in (False, True):
-                logs = [os.path.join(work, f'periods-{row}-{busy}-{run}.log') if row < games else None
+                logs = [os.path.join(work, f'periods-{row}-{busy}-{run}.log') if logs_periods else None
                         for run in range(1 + args.tones)]
                 stress = subprocess.Popen(BUSY, stdout=subprocess.DEVNULL) if busy else None
                 try:
@@ -180,7 +183,8 @@ def main():
                         stress.wait()
                 results.append((latencies, gaps))
                 if row < games:
-                    moved.append(f'{moves(logs[0])}; ' + '+'.join(moves(log) for log in logs[1:]))
+                    moved.append(f'{moves(logs[0])}; ' + '+'.join(moves(log) for log in logs[1:])
+                                 if logs_periods else 'no log')
             (idle, idle_gaps), (busy, busy_gaps) = results
             gaps = ' / '.join('+'.join(str(g) for g in each) for each in (idle_gaps, busy_gaps)) \
                 if tone_command else ''

@@ -2,11 +2,6 @@
 // report of a failure, shown, printed and spoken.
 #include "platform/sdl_platform.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +19,7 @@
 #include "report/report_box.h"
 #include "report/report_speech.h"
 #include "sound_device/audio_driver.h"
-#include "sound_device/mixer.h"
+#include "sound_device/bounded_close.h"
 #include "sound_device/sdl_audio.h"
 
 namespace platform {
@@ -38,21 +33,6 @@ constexpr std::chrono::seconds kShowLimit{5};
 
 // The window's plain background: the game draws nothing else.
 constexpr Uint8 kBackground[3] = {0, 0, 0};
-
-// The name SDL gives the sink that PipeWire and PulseAudio make when no real output is left.
-constexpr const char* kStandInSink = "Dummy Output";
-
-// Where the output the game plays on goes away, PipeWire and PulseAudio (with module-always-sink,
-// as desktops load it) move its stream to a stand-in sink that plays nowhere, and SDL opened on
-// the default output tells nothing of it: only that some output went, and what is left.
-bool RealOutputLeft() {
-  const int count = SDL_GetNumAudioDevices(0);
-  for (int i = 0; i < count; ++i) {
-    const char* name = SDL_GetAudioDeviceName(i, 0);
-    if (name == nullptr || std::strcmp(name, kStandInSink) != 0) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -176,14 +156,6 @@ class SdlWindow final : public Window {
 };
 
 std::unique_ptr<SdlPlatform> SdlPlatform::Create(std::string& why) {
-#ifdef __GLIBC__
-  // glibc gives a freed block back to the system at once only if it was mapped on its own, and
-  // raises the size for that to the largest such block freed: after the welcome's conversion
-  // (megabytes), the cue files read and SDL's decoded copies would stay resident once freed.
-  // Held at glibc's starting 128 KiB, each large block comes and goes on its own; they are made
-  // once per cue, as it is converted, never on the audio thread.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
   // On Windows SDL expects its own SDL_main to run first; our main is an ordinary one.
   SDL_SetMainReady();
 #ifndef _WIN32
@@ -199,11 +171,6 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(std::string& why) {
 #ifndef _WIN32
   if (!platform->endSignals_.Start(why)) return nullptr;
 #endif
-  platform->cueEndedEvent_ = SDL_RegisterEvents(1);
-  if (platform->cueEndedEvent_ == static_cast<Uint32>(-1)) {
-    why = Failed("SDL_RegisterEvents");
-    return nullptr;
-  }
   return platform;
 }
 
@@ -212,7 +179,13 @@ SdlPlatform::~SdlPlatform() {
 #ifndef _WIN32
   endSignals_.StopWaking();  // nothing may be posted to SDL's queue while it goes
 #endif
-  SDL_Quit();
+  // SDL_Quit would close a sound device left closing on a server that stopped answering, and so
+  // wait for it: everything else is shut down, and the process ends without it.
+  if (sound_device::AudioLeftClosing()) {
+    SDL_QuitSubSystem(SDL_WasInit(0) & ~static_cast<Uint32>(SDL_INIT_AUDIO));
+  } else {
+    SDL_Quit();
+  }
 }
 
 std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, std::string& why) {
@@ -259,7 +232,7 @@ std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, st
   // other failure's report is given in silence. A thread that met the loss first may hold the
   // device locked, and then feeds it nothing anyway.
   auto lost = [this, title = spec.caption](const std::string& text, bool othersHeld) {
-    if (sound_ != nullptr && !othersHeld) SDL_PauseAudioDevice(sound_->DeviceId(), 1);
+    if (!othersHeld) sound_.Hush();
     display_.mapsNothing = true;  // no box can come up without a display
     ShowMessage(title, text, "");
   };
@@ -269,7 +242,7 @@ std::unique_ptr<Window> SdlPlatform::CreateMainWindow(const WindowSpec& spec, st
 }
 
 std::unique_ptr<SoundRoot> SdlPlatform::CreateSoundRoot(std::string& why) {
-  return sound_device::CreateSdlSoundRoot(*this, why);
+  return sound_device::CreateSdlSoundRoot(sound_, why);
 }
 
 void SdlPlatform::ShowMessage(const std::string& title, const std::string& text, const std::string& detail) {
@@ -307,8 +280,10 @@ bool SdlPlatform::Dispatch(const SDL_Event& event, EventSink& sink, std::string&
     case SDL_KEYDOWN: sink.KeyDown(VirtualKeyFor(event.key.keysym.sym)); break;
     case SDL_QUIT: sink.CloseRequested(); break;
     case SDL_AUDIODEVICEREMOVED:
-      if (event.adevice.iscapture != 0 || sound_ == nullptr) break;
-      if (event.adevice.which == sound_->DeviceId() || !RealOutputLeft()) sink.SoundDeviceLost();
+    case SDL_AUDIODEVICEADDED:
+      if (event.adevice.iscapture == 0 &&
+          sound_.LostWithOutputChange(event.type == SDL_AUDIODEVICEREMOVED, event.adevice.which))
+        sink.SoundDeviceLost();
       break;
     default:  // the end of a cue only wakes the wait; the window takes what its X filter kept
       if (display_.window != nullptr) display_.window->Handle(event);
@@ -325,83 +300,33 @@ bool SdlPlatform::DispatchPending(EventSink& sink, std::string& why) {
   return true;
 }
 
-SdlPlatform::DeviceLook SdlPlatform::LookAtDevice(bool forAWait) {
-  DeviceLook look;
-  if (sound_ == nullptr) return look;
-  SDL_LockAudioDevice(sound_->DeviceId());
-  sound_device::Mixer& mixer = sound_->DeviceMixer();
-  look.periodMs = sound_->PeriodMilliseconds();
-  look.left = mixer.MillisecondsLeft();
-  look.stalled = mixer.MillisecondsWithoutProgress();
-  look.settled = mixer.DeviceSettled();
-  look.ended = mixer.CueEndedSignal();
-  // The callback is held off, so a post still pending is from a cue that is over.
-  if (forAWait && look.ended != nullptr && look.left >= 0) {
-    while (SDL_SemTryWait(look.ended) == 0) {
-    }
-  }
-  SDL_UnlockAudioDevice(sound_->DeviceId());
-  return look;
-}
-
-void SdlPlatform::WatchProgress(const DeviceLook& look, EventSink& sink) {
-  const Uint64 now = SDL_GetTicks64();
-  // While the game itself was not running (stopped, suspended, starved of the processor) the
-  // device may not have been either: that stretch is no sign of a lost device.
-  if (now - lastLookAt_ > static_cast<Uint64>(kLookMs) * 2) watchedSince_ = now;
-  lastLookAt_ = now;
-  if (look.stalled < 0) return;
-  const auto watched = std::min(look.stalled, static_cast<std::int64_t>(now - watchedSince_));
-  if (watched > (look.settled ? kStallBoundMs : kStartBoundMs)) sink.SoundDeviceLost();
-}
-
-bool SdlPlatform::ProcessEvents(EventSink& sink, std::string& why) {
-  // The mixer posts an event at the end of the cue, so this sleeps until then or until a key.
-  // The timeout is only a safety net, should that event be lost to a full queue.
-  constexpr int kSafetyMs = 50;
-  const DeviceLook look = LookAtDevice(true);
-  WatchProgress(look, sink);
-  // Frames go out a period at a time, ahead of playing: within the final stretch, the callback
-  // that hands over a cue's last sample is near. The event wait aims a little short of it, so
-  // that it never turns into a string of tiny timeouts while the count of frames left stands.
-  const int finalStretchMs = 3 * look.periodMs;
-  if (look.ended != nullptr && look.left >= 0 && look.left <= finalStretchMs) {
-    // The end is near: sleep on the callback's own signal, which wakes this thread directly
-    // rather than through the window system; what arrived meanwhile is handled right after.
-    SDL_SemWaitTimeout(look.ended, static_cast<Uint32>(look.left + kSafetyMs));
+bool SdlPlatform::TakeTurn(sound_device::Turn turn, EventSink& sink, std::string& why) {
+  const sound_device::Sleep sleep = sound_.Before(turn);
+  if (sleep.lost) sink.SoundDeviceLost();
+  if (sleep.cueEnd != nullptr) {
+    SDL_SemWaitTimeout(sleep.cueEnd, static_cast<Uint32>(sleep.ms));
     return DispatchPending(sink, why);
   }
-  int timeout = kSafetyMs;
-  if (look.left >= 0) {
-    timeout = look.ended != nullptr ? look.left - 2 * look.periodMs : look.left + kSafetyMs;
-    timeout = std::min(timeout, kLookMs);  // the device's progress is looked at again by then
-  }
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, timeout) == 1 && !Dispatch(event, sink, why)) return false;
+  if (sleep.ms >= 0) {
+    if (SDL_WaitEventTimeout(&event, sleep.ms) == 1 && !Dispatch(event, sink, why)) return false;
+  } else {
+    if (SDL_WaitEvent(&event) != 1) {
+      why = Failed("SDL_WaitEvent");
+      return false;
+    }
+    if (!Dispatch(event, sink, why)) return false;
+  }
   return DispatchPending(sink, why);
+}
+
+// The mixer posts an event at the end of a cue, so a wait for it sleeps until then or until a key.
+bool SdlPlatform::ProcessEvents(EventSink& sink, std::string& why) {
+  return TakeTurn(sound_device::Turn::kCueChain, sink, why);
 }
 
 bool SdlPlatform::WaitForInput(EventSink& sink, std::string& why) {
-  SDL_Event event;
-  const DeviceLook look = LookAtDevice(false);
-  WatchProgress(look, sink);
-  if (look.stalled >= 0) {
-    // A cue that nothing waits for is sounding: the device's progress is looked at while it does.
-    if (SDL_WaitEventTimeout(&event, kLookMs) == 1 && !Dispatch(event, sink, why)) return false;
-  } else {
-    // Nothing sounds and no cue is due: the one time the device may move to its longer period.
-    const int againMs = sound_ != nullptr ? sound_->MoveBetweenCues() : -1;
-    if (againMs >= 0) {
-      if (SDL_WaitEventTimeout(&event, againMs) == 1 && !Dispatch(event, sink, why)) return false;
-    } else {
-      if (SDL_WaitEvent(&event) != 1) {
-        why = Failed("SDL_WaitEvent");
-        return false;
-      }
-      if (!Dispatch(event, sink, why)) return false;
-    }
-  }
-  return DispatchPending(sink, why);
+  return TakeTurn(sound_device::Turn::kIdle, sink, why);
 }
 
 }  // namespace platform

@@ -41,37 +41,12 @@ int ReportedRate(const char* deviceName) {
   return 0;
 }
 
-bool Is(const char* driver, const char* name) { return driver != nullptr && std::strcmp(driver, name) == 0; }
-
-int OnTheDriversGrid(int frames, const char* driver) {
-  if (!Is(driver, "pipewire")) return frames;
-  int power = 1;
-  while (power * 2 <= frames) power *= 2;
-  return power;
-}
-
 }  // namespace
 
 int DeviceRateFor(const char* deviceName) {
   if (const int rate = PlayersRate(); rate != 0) return rate;
   if (const int rate = ReportedRate(deviceName); rate != 0) return rate;
   return kBaseRate;
-}
-
-int PeriodFramesAt(int rate, int framesAtBaseRate) {
-  const long long scaled = static_cast<long long>(framesAtBaseRate) * rate;
-  return static_cast<int>((scaled + kBaseRate / 2) / kBaseRate);
-}
-
-int PeriodFramesFor(int rate, const char* driver) {
-  return OnTheDriversGrid(
-      PeriodFramesAt(rate, Is(driver, "directsound") ? kDirectSoundPeriodFrames : kDevicePeriodFrames),
-      driver);
-}
-
-int StartPeriodFramesFor(int rate, const char* driver) {
-  if (!Is(driver, "pulseaudio") && !Is(driver, "pipewire")) return PeriodFramesFor(rate, driver);
-  return OnTheDriversGrid(PeriodFramesAt(rate, kShortPeriodFrames), driver);
 }
 
 }  // namespace sound_device

@@ -14,12 +14,6 @@ std::int16_t Scaled(std::int16_t sample, float gain) {
   return static_cast<std::int16_t>(std::clamp(scaled, -32768L, 32767L));
 }
 
-std::int64_t NowMicroseconds() {
-  static const Uint64 perSecond = SDL_GetPerformanceFrequency();
-  const Uint64 now = SDL_GetPerformanceCounter();
-  return static_cast<std::int64_t>(now / perSecond * 1'000'000 + now % perSecond * 1'000'000 / perSecond);
-}
-
 std::size_t StereoSamplesIn(int ms, int rate) {
   return static_cast<std::size_t>(std::max(ms, 0)) * static_cast<std::size_t>(rate) / 1000 * 2;
 }
@@ -27,19 +21,10 @@ std::size_t StereoSamplesIn(int ms, int rate) {
 }  // namespace
 
 Mixer::Mixer(int rate, Uint32 cueEndedEvent, int silenceMs)
-    : rate_(rate),
-      cueEndedEvent_(cueEndedEvent),
-      cueEndedSignal_(SDL_CreateSemaphore(0)),
-      silenceLeft_(StereoSamplesIn(silenceMs, rate)) {}
-
-Mixer::~Mixer() {
-  if (cueEndedSignal_ != nullptr) SDL_DestroySemaphore(cueEndedSignal_);
-}
+    : rate_(rate), cueEnded_(cueEndedEvent), silenceLeft_(StereoSamplesIn(silenceMs, rate)) {}
 
 void Mixer::Fill(std::int16_t* out, std::size_t samples) {
-  lastCallbackAt_ = SDL_GetTicks64();
-  if (callbacks_ < 2) ++callbacks_;
-  late_.Called(NowMicroseconds());
+  callbacks_.Called();
   std::memset(out, 0, samples * sizeof *out);
   if (silenceLeft_ > 0) {  // in whole periods: the voice's samples stay where they are
     silenceLeft_ -= std::min(silenceLeft_, samples);
@@ -59,7 +44,7 @@ void Mixer::Fill(std::int16_t* out, std::size_t samples) {
   }
   const std::size_t from = voice->position;
   voice->position += frames * channels;
-  if (diagnostics_ != nullptr) diagnostics_->SamplesOut(*voice, from, voice->position);
+  if (probe_ != nullptr) probe_->SamplesOut(*voice, from, voice->position);
 
   if (voice->samples.size() - voice->position < channels) {
     // The last sample is out: the cue's status turns to stopped now, and the main thread,
@@ -68,17 +53,14 @@ void Mixer::Fill(std::int16_t* out, std::size_t samples) {
     current_ = nullptr;
     ranOut_ = true;
     ranOutAt_ = SDL_GetTicks64();
-    SDL_Event ended{};
-    ended.type = cueEndedEvent_;
-    SDL_PushEvent(&ended);
-    if (diagnostics_ != nullptr) diagnostics_->CueEndPosted();
-    if (cueEndedSignal_ != nullptr) SDL_SemPost(cueEndedSignal_);
+    cueEnded_.PostEvent();
+    if (probe_ != nullptr) probe_->CueEndPosted();
+    cueEnded_.PostSemaphore();
   }
 }
 
 void Mixer::NewStream(int periodFrames) {
-  callbacks_ = 0;
-  late_.Restart(static_cast<std::int64_t>(periodFrames) * 1'000'000 / rate_);
+  callbacks_.NewStream(static_cast<std::int64_t>(periodFrames) * 1'000'000 / rate_);
 }
 
 void Mixer::Start(Voice& voice) {
@@ -98,6 +80,10 @@ void Mixer::Detach(const Voice& voice) {
   }
 }
 
+void Mixer::Silence() {
+  if (current_ != nullptr) Detach(*current_);
+}
+
 int Mixer::MillisecondsLeft() const {
   if (current_ == nullptr) return -1;
   const std::size_t framesLeft = (current_->samples.size() - current_->position) / current_->channels +
@@ -107,7 +93,11 @@ int Mixer::MillisecondsLeft() const {
 
 std::int64_t Mixer::MillisecondsWithoutProgress() const {
   if (current_ == nullptr) return -1;
-  return static_cast<std::int64_t>(SDL_GetTicks64() - std::max(lastCallbackAt_, startedAt_));
+  return static_cast<std::int64_t>(SDL_GetTicks64() - std::max(callbacks_.LastAt(), startedAt_));
+}
+
+std::int64_t Mixer::MillisecondsSinceCallback() const {
+  return static_cast<std::int64_t>(SDL_GetTicks64() - callbacks_.LastAt());
 }
 
 std::int64_t Mixer::MillisecondsSinceCueRanOut() const {

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <span>
 
-#include "sound_device/diagnostics.h"
-#include "sound_device/late_callbacks.h"
+#include "sound_device/callback_times.h"
+#include "sound_device/cue_end_signal.h"
+#include "sound_device/device_probe.h"
 
 namespace sound_device {
 
@@ -27,7 +28,6 @@ class Mixer {
   // silenceMs: how long the fresh device plays silence before any cue sounds; a cue started
   // meanwhile waits at its first sample (kFreshDeviceSilenceMs).
   Mixer(int rate, Uint32 cueEndedEvent, int silenceMs = 0);
-  ~Mixer();
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
 
@@ -37,6 +37,8 @@ class Mixer {
   // The rest are called on the main thread with the device locked.
   void Start(Voice& voice);
   void Detach(const Voice& voice);
+  // Stops whatever voice sounds, as the device closes.
+  void Silence();
   // How long the current voice still sounds, the fresh device's silence before it included, or -1
   // when none does.
   int MillisecondsLeft() const;
@@ -45,35 +47,31 @@ class Mixer {
   // How long the sounding cue has waited for the device to take more of it: since the later of
   // the last callback and the cue's start; -1 when no cue sounds.
   std::int64_t MillisecondsWithoutProgress() const;
-  // Whether the device has called back twice since it opened. A fresh stream may take its first
-  // period at once and its second only after the sound server has settled.
-  bool DeviceSettled() const { return callbacks_ >= 2; }
+  // How long ago the device last called back, sounding or not.
+  std::int64_t MillisecondsSinceCallback() const;
+  // CallbackTimes::Settled.
+  bool DeviceSettled() const { return callbacks_.Settled(); }
   // The device's callbacks since it opened, for whether they came late.
-  const LateCallbacks& Late() const { return late_; }
+  const LateCallbacks& Late() const { return callbacks_.Late(); }
   // The device was opened anew at that period (frames at the mixer's rate), its callback not yet
   // running: it settles and is watched for late callbacks from its start.
   void NewStream(int periodFrames);
 
-  // Posted by the callback as a cue's last sample goes out, next to the event: a thread blocked
-  // on it wakes at once, where the event's wake-up may first travel through the window system.
-  // Null if it could not be created; then only the event wakes a wait.
-  SDL_sem* CueEndedSignal() const { return cueEndedSignal_; }
+  // Posted by the callback as a cue's last sample goes out, next to the event (CueEndSignal).
+  SDL_sem* CueEndedSignal() const { return cueEnded_.Semaphore(); }
 
   // Null, as the game leaves it, costs one test per callback.
-  void SetDiagnostics(Diagnostics* diagnostics) { diagnostics_ = diagnostics; }
+  void SetProbe(DeviceProbe* probe) { probe_ = probe; }
 
  private:
   int rate_;
-  Uint32 cueEndedEvent_;
-  SDL_sem* cueEndedSignal_;
+  CueEndSignal cueEnded_;
   Voice* current_ = nullptr;
-  Diagnostics* diagnostics_ = nullptr;
-  bool ranOut_ = false;        // the last cue's last sample went out and nothing started since
-  Uint64 ranOutAt_ = 0;        // SDL_GetTicks64() then
-  Uint64 lastCallbackAt_ = 0;  // SDL_GetTicks64() at the latest callback
-  Uint64 startedAt_ = 0;       // SDL_GetTicks64() as the current cue started
-  int callbacks_ = 0;          // counted up to two
-  LateCallbacks late_;
+  DeviceProbe* probe_ = nullptr;
+  bool ranOut_ = false;   // the last cue's last sample went out and nothing started since
+  Uint64 ranOutAt_ = 0;   // SDL_GetTicks64() then
+  Uint64 startedAt_ = 0;  // SDL_GetTicks64() as the current cue started
+  CallbackTimes callbacks_;
   std::size_t silenceLeft_;  // samples of the fresh device's silence still to go out
 };
 

@@ -101,6 +101,26 @@ class ExactReading(unittest.TestCase):
                                  ("sorry.wav", True, 1, ()))
                 self.assertAlmostEqual(heard.played_ms * RATE / 1000, coded_pack.frames_of("sorry.wav") - skipped)
 
+    def test_a_long_silence_inside_a_cue_is_a_pause_only_where_it_goes_on_where_it_stopped(self):
+        at, quiet = 9000, 2 * RATE  # two seconds: far longer than any dropout
+        for skipped in (0, 52):  # at its next frame, or what the server dropped catching up
+            with self.subTest(skipped=skipped):
+                x = stereo(cue("sorry.wav", 0, at), silence(quiet), cue("sorry.wav", at + skipped), silence(100))
+                (heard,) = read(x)
+                self.assertEqual((heard.name, heard.whole, heard.pauses, heard.paused_lost, heard.dropouts,
+                                  heard.faults), ("sorry.wav", True, 1, skipped, 0, ()))
+                self.assertAlmostEqual(heard.played_ms * RATE / 1000, coded_pack.frames_of("sorry.wav") - skipped)
+        for skipped in (PERIOD, 4 * PERIOD):  # further on than a stream's start: a stray piece
+            with self.subTest(skipped=skipped):
+                x = stereo(cue("sorry.wav", 0, at), silence(quiet), cue("sorry.wav", at + skipped), silence(100))
+                heard = read(x)
+                self.assertEqual(summary(heard), [("sorry.wav", False), ("sorry.wav", False)])
+                self.assertEqual(heard[0].pauses, 0)
+                self.assertTrue(heard[1].faults[0].startswith("a stray piece"))
+        # After a pause a cue heard whole again from its start is a new play, not the paused one
+        x = stereo(cue("sorry.wav", 0, at), silence(quiet), cue("sorry.wav"), silence(100))
+        self.assertEqual(summary(read(x)), [("sorry.wav", False), ("sorry.wav", True)])
+
     def test_a_piece_played_twice_is_a_fault_of_that_cue(self):
         # A ring buffer that ran dry plays what it held a ring earlier: here 8 periods of 512.
         at, ring, period = 9000, 8 * 512, 512

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "sound_device/adaptive_period.h"
 #include "sound_device/device_format.h"
-#include "sound_device/device_rate.h"
 
 namespace {
 

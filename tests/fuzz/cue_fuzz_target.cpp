@@ -8,7 +8,7 @@
 
 #include "cues/riff_wave.h"
 #include "cues/tidy_wave.h"
-#include "sound_device/cue_file.h"
+#include "sound_device/cue_decode.h"
 #include "sound_device/device_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

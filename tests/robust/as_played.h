@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sound_device/cue_file.h"
+#include "sound_device/cue_decode.h"
 
 namespace fixtures {
 

@@ -1,7 +1,8 @@
 // LoadCueSamples on files: every malformed or hostile cue is refused without blocking, every
 // valid cue converts to the device's format whole, with the sound it was written with, and every
 // untidy file, byte-built or made by a real tool, plays exactly as the tidy file of its sound.
-#include "sound_device/cue_file.h"
+#include "sound_device/converted_cues.h"
+#include "sound_device/cue_decode.h"
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -264,7 +265,7 @@ TEST_F(CueFileTest, KeepsSdlsWaveChecksStrictWhateverTheEnvironmentSays) {
 
 // The device's cache of converted cues: a cue played again is the frames converted the first
 // time, while the file stays the one converted; anything else is found as the first play finds it.
-class CueCacheTest : public CueFileTest {
+class ConvertedCuesTest : public CueFileTest {
  protected:
   std::shared_ptr<const sound_device::CueSamples> Load(std::string& why) { return cache_.Load(path_, why); }
   // What a first play of the file as it is now makes of it.
@@ -275,11 +276,11 @@ class CueCacheTest : public CueFileTest {
     return frames;
   }
 
-  sound_device::CueCache cache_{sound_device::DeviceFormat(48000)};
+  sound_device::ConvertedCues cache_{sound_device::DeviceFormat(48000)};
   const std::string path_ = dir_ / "cue.wav";
 };
 
-TEST_F(CueCacheTest, PlaysACueAgainFromTheFramesConvertedTheFirstTime) {
+TEST_F(ConvertedCuesTest, PlaysACueAgainFromTheFramesConvertedTheFirstTime) {
   ASSERT_TRUE(fixtures::WriteFile(path_, fixtures::Wav(fixtures::WavSpec{})));
   std::string why;
   const auto first = Load(why);
@@ -290,7 +291,7 @@ TEST_F(CueCacheTest, PlaysACueAgainFromTheFramesConvertedTheFirstTime) {
   EXPECT_EQ(again.get(), first.get()) << "converted again";
 }
 
-TEST_F(CueCacheTest, ConvertsACueAgainOnceItsFileChanged) {
+TEST_F(ConvertedCuesTest, ConvertsACueAgainOnceItsFileChanged) {
   const fixtures::WavSpec other{.channels = 2, .rate = 44100};
   // Each changes one thing the file is known by: its modification time, its size, its inode.
   const struct {
@@ -331,7 +332,7 @@ TEST_F(CueCacheTest, ConvertsACueAgainOnceItsFileChanged) {
 
 // Missing, a folder, a pipe, a device, too big or malformed: refused with the reason a first
 // play gives, though the cue of that name played a moment ago.
-TEST_F(CueCacheTest, RefusesACueThatWentWrongAfterItPlayedForTheReasonAFirstPlayGives) {
+TEST_F(ConvertedCuesTest, RefusesACueThatWentWrongAfterItPlayedForTheReasonAFirstPlayGives) {
   for (const auto& cue : fixtures::MalformedCues()) {
     SCOPED_TRACE(cue.name);
     ASSERT_TRUE(fixtures::WriteFile(path_, fixtures::Wav(fixtures::WavSpec{})));
@@ -345,7 +346,7 @@ TEST_F(CueCacheTest, RefusesACueThatWentWrongAfterItPlayedForTheReasonAFirstPlay
   }
 }
 
-TEST_F(CueCacheTest, RefusesACueThatBecameUnreadableAfterItPlayed) {
+TEST_F(ConvertedCuesTest, RefusesACueThatBecameUnreadableAfterItPlayed) {
   ASSERT_TRUE(fixtures::WriteFile(path_, fixtures::Wav(fixtures::WavSpec{})));
   std::string why;
   ASSERT_TRUE(Load(why)) << why;

@@ -92,7 +92,7 @@ TEST_F(DeviceLossTest, EndsTheGameDuringTheWelcomeWithStatusOne) {
   EXPECT_LT(seconds, 1.5);  // ended at the loss, not after the 2 s welcome
 }
 
-// A device that stops taking samples, as SDL's pipewire driver does when its server dies, is
+// A device that stops taking samples on a driver with no server to ask (SDL's disk driver here), is
 // paused here behind the game's back: the cue never ends, and no event ever comes. Whether the
 // game waits for the cue or idles while it sounds, the loss is reported once the device has
 // made no progress for a second, not sooner and not at the cue's end.

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "sound_device/cue_file.h"
+#include "sound_device/cue_decode.h"
 #include "sound_device/device_format.h"
 #include "sound_device/device_rate.h"
 #include "tests/robust/as_played.h"
@@ -22,55 +22,6 @@
 #include "tests/support/test_support.h"
 
 namespace {
-
-TEST(DeviceRate, ThePeriodKeepsItsLengthInTime) {
-  struct Case {
-    int rate;
-    int frames;
-  } const cases[] = {{22050, 384}, {44100, 768}, {48000, 836}, {96000, 1672}, {8000, 139}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.rate);
-    EXPECT_EQ(sound_device::PeriodFramesAt(c.rate), c.frames);
-  }
-}
-
-// DirectSound, whose ring replays stale pieces when the game falls behind, gets its longer
-// period; on PipeWire the period is the power of two at or below the usual one; every other
-// driver, and none, gets the usual one.
-TEST(DeviceRate, ThePeriodFollowsTheDriver) {
-  struct Case {
-    int rate;
-    const char* driver;
-    int frames;
-  } const cases[] = {{48000, "pipewire", 512},     {48000, "pulseaudio", 836}, {48000, nullptr, 836},
-                     {44100, "pipewire", 512},     {96000, "pipewire", 1024},  {22050, "pipewire", 256},
-                     {22050, "pulseaudio", 384},   {48000, "pipewire2", 836},  {22050, "directsound", 512},
-                     {48000, "directsound", 1115}, {22050, "alsa", 384},       {22050, "wasapi", 384},
-                     {22050, "disk", 384},         {22050, "dummy", 384},      {22050, nullptr, 384}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.rate) + " " + (c.driver ? c.driver : "(none)"));
-    EXPECT_EQ(sound_device::PeriodFramesFor(c.rate, c.driver), c.frames);
-  }
-}
-
-// The device starts at the short period on the Linux sound servers' drivers, on the same grid,
-// and moves to the one above from there; every other driver starts where it stays.
-TEST(DeviceRate, TheStartingPeriodIsShortOnTheLinuxServersOnly) {
-  struct Case {
-    int rate;
-    const char* driver;
-    int frames;
-  } const cases[] = {{48000, "pulseaudio", 418},   {22050, "pulseaudio", 192}, {48000, "pipewire", 256},
-                     {44100, "pipewire", 256},     {96000, "pipewire", 512},   {22050, "pipewire", 128},
-                     {48000, "directsound", 1115}, {22050, "wasapi", 384},     {22050, "alsa", 384},
-                     {22050, "disk", 384},         {22050, "dummy", 384},      {22050, nullptr, 384}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.rate) + " " + (c.driver ? c.driver : "(none)"));
-    EXPECT_EQ(sound_device::StartPeriodFramesFor(c.rate, c.driver), c.frames);
-    EXPECT_LE(sound_device::StartPeriodFramesFor(c.rate, c.driver),
-              sound_device::PeriodFramesFor(c.rate, c.driver));
-  }
-}
 
 TEST(DeviceRate, ThePlayersRateWinsWhenItIsOne) {
   fixtures::TempDir dir;

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/sdl_platform.h"
-#include "sound_device/late_callbacks.h"
-#include "sound_device/period_seam.h"
+#include "sound_device/adaptive_period.h"
+#include "sound_device/device_probe.h"
 #include "tests/robust/cue_fixtures.h"
 #include "tests/robust/sdl_rig.h"
 #include "tests/support/test_support.h"
@@ -34,6 +34,15 @@ struct Sink final : platform::EventSink {
   void CloseRequested() override {}
   void SoundDeviceLost() override { ++lost; }
   int lost = 0;
+};
+
+// Starts every device short and counts what the period did.
+struct ShortOnEveryDriver final : sound_device::DeviceProbe {
+  bool StartsShortOnEveryDriver() const override { return true; }
+  void Period(sound_device::PeriodEvent what, int, int) override {
+    if (what == sound_device::PeriodEvent::kMoved) ++moves;
+  }
+  int moves = 0;
 };
 
 bool Push(Uint32 type, std::uint32_t device = 0) {
@@ -59,11 +68,11 @@ class PeriodMoveTest : public ::testing::Test {
     ASSERT_TRUE(fixtures::WriteFile(dir_ / "tone.wav", fixtures::Wav(spec)));
     ASSERT_TRUE(fixtures::WriteFile(dir_ / "other.wav", fixtures::Wav(spec)));
     fixtures::UseHeadlessSdl(dir_ / "first.raw", -1);  // in real time
-    sound_device::StartShortOnEveryDriverForTests(true);
     cwd_ = std::make_unique<fixtures::WorkingDirectory>(dir_.Path());
     std::string why;
     platform_ = platform::SdlPlatform::Create(why);
     ASSERT_TRUE(platform_) << why;
+    platform_->SetDeviceProbe(&probe_);
     root_ = platform_->CreateSoundRoot(why);
     ASSERT_TRUE(root_) << why;
     device_ = root_->CreateSoundDevice("", why);
@@ -76,7 +85,6 @@ class PeriodMoveTest : public ::testing::Test {
     device_.reset();
     root_.reset();
     platform_.reset();
-    sound_device::StartShortOnEveryDriverForTests(false);
   }
 
   platform::SoundBuffer& Buffer(const std::string& name) {
@@ -146,6 +154,7 @@ class PeriodMoveTest : public ::testing::Test {
   std::vector<std::unique_ptr<platform::SoundBuffer>> buffers_;
   std::uint32_t first_ = 0;
   Sink sink_;
+  ShortOnEveryDriver probe_;
 };
 
 TEST_F(PeriodMoveTest, BuffersFollowTheMoveAndOnlyTheNewDeviceCanBeLost) {
@@ -173,6 +182,7 @@ TEST_F(PeriodMoveTest, BuffersFollowTheMoveAndOnlyTheNewDeviceCanBeLost) {
   ASSERT_TRUE(other.Stop(why)) << why;
   EXPECT_FALSE(Playing(other));
   EXPECT_EQ(fixtures::PlayingDeviceId(), moved) << "it moved once only";
+  EXPECT_EQ(probe_.moves, 1);
 
   ASSERT_TRUE(Push(SDL_AUDIODEVICEREMOVED, first_));
   ASSERT_TRUE(IdleUntil(
@@ -202,6 +212,7 @@ TEST_F(PeriodMoveTest, AFailedMoveKeepsTheOldDeviceAndSaysSoOnce) {
   ASSERT_NE(said.find(line), std::string::npos) << said;
   EXPECT_EQ(said.find(line), said.rfind(line)) << "said more than once: " << said;
   EXPECT_EQ(fixtures::PlayingDeviceId(), first_);
+  EXPECT_EQ(probe_.moves, 0);
   EXPECT_TRUE(PlayedToItsEnd(tone));
   EXPECT_EQ(sink_.lost, 0);
   buffers_.clear();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sound_device/cue_file.h"
+#include "sound_device/cue_decode.h"
 #include "sound_device/device_format.h"
 #include "tests/robust/as_played.h"
 #include "tests/robust/cue_fixtures.h"

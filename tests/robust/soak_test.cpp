@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "sound_device/converted_cues.h"
+#include "sound_device/device_format.h"
 #include "tests/robust/cue_fixtures.h"
 #include "tests/robust/sdl_rig.h"
 #include "tests/support/test_support.h"
@@ -151,11 +153,10 @@ void TouchAndFree(std::size_t bytes) {
 }
 
 // A freed block of a cue's size goes back to the system at once, also after a larger one was
-// freed (the welcome's conversion), which would raise glibc's own threshold for that past it.
+// freed (the welcome's conversion), which would raise glibc's own threshold for that past it: so
+// a device's store of converted cues keeps it.
 TEST(Soak, ACueSizedBlockFreedAfterALargerOneLeavesNothingResident) {
-  std::string why;
-  const auto platform = platform::SdlPlatform::Create(why);
-  ASSERT_TRUE(platform) << why;
+  const sound_device::ConvertedCues cues(sound_device::DeviceFormat(48000));
   TouchAndFree(8 << 20);
   const std::uint64_t before = fixtures::ResidentBytes();
   TouchAndFree(2 << 20);

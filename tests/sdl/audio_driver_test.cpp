@@ -1,6 +1,8 @@
 // Which SDL audio driver the game starts on: the player's SDL_AUDIODRIVER always; else SDL's
-// pipewire driver when a PipeWire server runs; else SDL's own order. And how it finds the server.
+// pipewire driver when a PipeWire server runs; else SDL's own order. And how it finds the server,
+// and tells one that is stopped from one that is gone.
 #include "sound_device/audio_driver.h"
+#include "sound_device/server_probe.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +95,75 @@ TEST(PipeWireRunning, OnlyASocketSomeoneListensOnCounts) {
   EXPECT_TRUE(sound_device::PipeWireRunning(lookup)) << "a listening socket";
   ::close(listening);
   EXPECT_FALSE(sound_device::PipeWireRunning(lookup)) << "the socket a dead server left behind";
+}
+
+TEST(PulseSocketPaths, AreTheLocalServersLibpulseWouldTry) {
+  using Paths = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    Environment environment;
+    Paths paths;
+  } const cases[] = {
+      {"nothing set", {}, {}},
+      {"the runtime folder", {{"XDG_RUNTIME_DIR", "/run/user/7"}}, {"/run/user/7/pulse/native"}},
+      {"a named server wins",
+       {{"XDG_RUNTIME_DIR", "/run/user/7"}, {"PULSE_SERVER", "unix:/tmp/p/native"}},
+       {"/tmp/p/native"}},
+      {"a bare path", {{"PULSE_SERVER", "/tmp/p/native"}}, {"/tmp/p/native"}},
+      {"a list, remote ones left out, a machine prefix dropped",
+       {{"PULSE_SERVER", "tcp:host:4713 {abc}unix:/a/native  /b/native host2"}},
+       {"/a/native", "/b/native"}},
+      {"only remote servers", {{"PULSE_SERVER", "tcp:host"}, {"XDG_RUNTIME_DIR", "/run/user/7"}}, {}},
+      {"an empty setting counts as unset",
+       {{"PULSE_SERVER", ""}, {"XDG_RUNTIME_DIR", "/r"}},
+       {"/r/pulse/native"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(sound_device::PulseSocketPaths(LookupIn(c.environment)), c.paths);
+  }
+}
+
+// A server that never accepts (stopped) still listens, even once its backlog is full, and the
+// look never waits for it; one that closed its socket is gone, as is one whose socket went.
+TEST(AskSocket, TellsAStoppedServerFromAGoneOne) {
+  using sound_device::ServerAnswer;
+  fixtures::TempDir dir;
+  const std::string path = dir / "native";
+  EXPECT_EQ(sound_device::AskSocket(path), ServerAnswer::kGone) << "no socket";
+
+  const int listening = ListenAt(path);
+  ASSERT_GE(listening, 0);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 8; ++i) {  // more than the backlog takes: nobody accepts
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sound_device::AskSocket(path), ServerAnswer::kListens);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  ::close(listening);
+  EXPECT_EQ(sound_device::AskSocket(path), ServerAnswer::kGone) << "the socket a dead server left behind";
+  EXPECT_EQ(sound_device::AskSocket(""), ServerAnswer::kUnknown);
+}
+
+TEST(AskServer, AsksTheDriversOwnServer) {
+  using sound_device::ServerAnswer;
+  fixtures::TempDir dir;
+  const Environment environment = {{"XDG_RUNTIME_DIR", dir.Path()}};
+  const auto lookup = LookupIn(environment);
+  ASSERT_EQ(::mkdir((dir / "pulse").c_str(), 0700), 0);
+  const int pulse = ListenAt(dir / "pulse/native");
+  ASSERT_GE(pulse, 0);
+  EXPECT_EQ(sound_device::AskServer("pulseaudio", lookup), ServerAnswer::kListens);
+  EXPECT_EQ(sound_device::AskServer("pipewire", lookup), ServerAnswer::kGone) << "no pipewire-0";
+  EXPECT_EQ(sound_device::AskServer("disk", lookup), ServerAnswer::kUnknown);
+  EXPECT_EQ(sound_device::AskServer(nullptr, lookup), ServerAnswer::kUnknown);
+  const int pipewire = ListenAt(dir / "pipewire-0");
+  ASSERT_GE(pipewire, 0);
+  EXPECT_EQ(sound_device::AskServer("pipewire", lookup), ServerAnswer::kListens);
+  ::close(pulse);
+  ::close(pipewire);
+  EXPECT_EQ(sound_device::AskServer("pulseaudio", lookup), ServerAnswer::kGone);
+  EXPECT_EQ(sound_device::AskServer("pipewire", lookup), ServerAnswer::kGone);
 }
 
 // Sets environment variables for one test and puts back what was there.

@@ -18,6 +18,11 @@ server does to the game's stream shows as one of these, each seen at the frame i
   and a cue whose start or end fell in that silence is taken as having sounded through it;
 - a piece played again (a ring buffer that ran dry and replayed what it held): the cue goes back
   to a frame it has played, not to its start; a fault;
+- a pause: silence longer than any dropout inside a cue, which then goes on at the next frame of
+  its file (the sound server stopped, or its sink was suspended, and the game waited), or up to
+  a stream's start further on: PulseAudio, catching up on the time it was stopped, drops what the
+  stream sends late, as at a stream's start; counted apart with the frames so lost, not a fault;
+  further on still is a stray piece;
 - a stray piece: part of a cue that does not follow on from that cue's last frame heard; a fault;
 - the cue on one channel and silence on the other, for a while: PipeWire, as a stream ran dry,
   has been seen to play a cycle of it so; read from the channel that holds it, a dropout; so is
@@ -72,6 +77,8 @@ class Heard:
     longer_ms: float = 0.0  # frames of it played more than once
     faults: tuple = ()
     cue: int = -1
+    pauses: int = 0  # silences longer than any dropout, after which it went on where it stopped
+    paused_lost: int = 0  # frames the server dropped as it went on after a pause
     next_frame: int = 0  # the frame of its file that would follow its last heard
 
     @property
@@ -216,12 +223,19 @@ class ExactReader:
             starts_late = fresh or (silence > 0 and (not same or bool(current.whole))) or (
                 silence == 0 and not same and cut_before)
             head_lost = lost_before + (self.startup_frames if starts_late else 0)
-            goes_on = same and not fresh and first >= current.next_frame
+            # A cue that went quiet longer than any dropout and goes on at its next frame waited
+            # out a pause: nothing else plays a cue on from where it stopped after so long.
+            resumes = (same and fresh and not current.whole
+                       and current.next_frame <= first <= current.next_frame + self.startup_frames)
+            goes_on = same and ((not fresh and first >= current.next_frame) or resumes)
             if first == 0 or (first <= head_lost and not goes_on):
                 skipped = first > lost_before  # not all of its start can be in what the capture lost
                 current = Heard(name, piece.begin - first, piece.end, 0.0, None,
                                 int(skipped or piece.one_channel), cue=piece.cue)
                 out.append(current)
+            elif resumes:
+                current.pauses += 1
+                current.paused_lost += first - current.next_frame
             elif goes_on:
                 # The sink played silence, on both channels or on one: the stream ran dry.
                 current.dropouts += silence > 0 or piece.one_channel

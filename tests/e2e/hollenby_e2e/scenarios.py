@@ -14,6 +14,7 @@ from .play import (WIN_CUES, escape_and_end, guess, hint_after, lost_after, numb
                    play_again, select, start_game_and_wait, won_after)
 from .session import GAME_SIZE, GAME_TITLE, Session
 from .speech import wait_audible, wait_quiet
+from .stalls import server_stopped_during_welcome, sink_suspended_during_welcome
 from .stream_scenario import stream_at_sink_rate
 from .waiting import Failure, wait_until
 from .xserver import SCREEN
@@ -645,6 +646,8 @@ SCENARIOS = {
     "sink_unloaded_stand_in_left": Scenario(sink_unloaded_stand_in_left),
     "sound_server_killed_during_number": Scenario(sound_server_killed_during_number),
     "sink_unloaded_during_number": Scenario(sink_unloaded_during_number),
+    "server_stopped_during_welcome": Scenario(server_stopped_during_welcome),
+    "sink_suspended_during_welcome": Scenario(sink_suspended_during_welcome),
     "whole_game_on_a_loaded_machine": Scenario(whole_game_on_a_loaded_machine),
     "signals_during_welcome": Scenario(signals_during_welcome),
     "signals_during_number": Scenario(signals_during_number),

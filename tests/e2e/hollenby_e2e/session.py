@@ -46,13 +46,16 @@ class Cue:
     dropouts: int = 0  # silences inside it: the player's stream ran dry
     longer_ms: float = 0.0  # sounded this much longer than its file: a piece played twice
     faults: tuple = ()  # what was wrong with it, each a fault whatever the scenario expects
+    pauses: int = 0  # it went quiet longer than any dropout and went on where it stopped
+    paused_lost_ms: float = 0.0  # what the server dropped of it as it went on after a pause
 
     def __str__(self):
         state = "sounding" if self.whole is None else ("whole" if self.whole else "cut")
         gaps = f", {self.dropouts} dropout(s)" if self.dropouts else ""
         again = f", {self.longer_ms:.1f} ms longer than its file (a piece played twice)" if self.longer_ms else ""
         faults = "".join(f"; {fault}" for fault in self.faults)
-        return f"{self.start:10.3f} {self.name:<14} {self.played_ms:6.0f} ms {state}{gaps}{again}{faults}"
+        paused = f", {self.pauses} pause(s) ({self.paused_lost_ms:.1f} ms lost)" if self.pauses else ""
+        return f"{self.start:10.3f} {self.name:<14} {self.played_ms:6.0f} ms {state}{gaps}{paused}{again}{faults}"
 
 
 @dataclass(frozen=True)
@@ -96,11 +99,16 @@ class Session:
         self.processes = ProcessSet()
         self.presses: list[Press] = []
         self.notes: list[str] = []  # figures worth printing with the result
+        # From this moment on, pieces heard twice or out of place that are no longer than a cycle
+        # or two of the server's are its own, as it plays a plain SDL program's so after a stop
+        # (stalls.py): excused from expect_no_faults. None: nothing is.
+        self.server_pieces_after: float | None = None
         self.programs: list[Program] = []
         self.extra_env: dict[str, str] = {}  # for every program started: a session bus, say
         self.sound = None
         self.recorder = None
-        self._reader = exact.ExactReader(config.startup_dropout_ms)
+        self._startup_dropout_ms = config.startup_dropout_ms
+        self._reader = exact.ExactReader(self._startup_dropout_ms)
         self._read_revision = 0  # the recorder's revision the reader has seen
         try:
             self.x = XServer(self.processes, self.out, config.time_scale)
@@ -236,25 +244,41 @@ class Session:
     def _cue(self, heard) -> Cue:
         r = self.recorder
         return Cue(heard.name, r.time_of(heard.start), r.time_of(heard.end), heard.played_ms,
-                   heard.whole, heard.dropouts, heard.longer_ms, tuple(heard.faults))
+                   heard.whole, heard.dropouts, heard.longer_ms, tuple(heard.faults), heard.pauses,
+                   heard.paused_lost * 1000 / r.rate)
 
     def timeline(self) -> list[Cue]:
         """The cues heard so far, the last possibly still sounding."""
         revision, frames, lost = self.recorder.snapshot()
         if revision != self._read_revision:  # silence was put in where the capture lost data
-            self._reader = exact.ExactReader(self.config.startup_dropout_ms)
+            self._reader = exact.ExactReader(self._startup_dropout_ms)
             self._read_revision = revision
         self._reader.update(frames, lost)
         return [self._cue(h) for h in self._reader.heard()]
 
     def final_timeline(self) -> list[Cue]:
         _, frames, lost = self.recorder.snapshot()
-        return [self._cue(h) for h in exact.read(frames, self.config.startup_dropout_ms, lost)]
+        return [self._cue(h) for h in exact.read(frames, self._startup_dropout_ms, lost)]
+
+    def record_anew(self):
+        """Records the sink afresh from now on; the recording so far is kept as it stands. PipeWire
+        0.3.65 leaves a recording that ran through a suspend of the sink paused for good, while
+        what plays into the sink goes on. The new recording begins inside a cue: its first cue may
+        lack any part of its start."""
+        self.recorder.save(self.out / f"recording-before-{len(self.notes)}.s16")
+        self.recorder = self.sound.record(self.out, self.config.time_scale, coded_pack.RATE, exact.CHANNELS)
+        self._startup_dropout_ms = 60_000.0
+        self._reader = exact.ExactReader(self._startup_dropout_ms)
+        self._read_revision = 0
 
     def expect_no_faults(self):
         """Nothing heard in the whole scenario had a fault: no piece played again, no stray piece,
         no sample the server changed, also outside the stretches the scenario checked."""
-        faulty = [cue for cue in self.final_timeline() if cue.faults or cue.longer_ms]
+        def excused(cue):
+            from .stalls import servers_own_pieces  # the rule of what a stopped server plays so
+            return (self.server_pieces_after is not None and cue.end >= self.server_pieces_after
+                    and servers_own_pieces(cue))
+        faulty = [cue for cue in self.final_timeline() if (cue.faults or cue.longer_ms) and not excused(cue)]
         if faulty:
             raise Failure("heard with a fault:\n  " + "\n  ".join(str(cue) for cue in faulty))
 

@@ -5,6 +5,7 @@ that use SDL's pulseaudio driver)."""
 
 import os
 import re
+import signal
 import subprocess
 from dataclasses import dataclass
 from pathlib import Path
@@ -120,6 +121,23 @@ class SoundServer:
                    give_up=recorder.ended, explain=lambda: f"parec ended with status {parec.status}")
         return recorder
 
+    def _stoppable(self) -> list:
+        return [self.server]
+
+    def stop(self):
+        """Stops the server (SIGSTOP) as a swapped-out or suspended machine does: it lives on,
+        its sockets still take connections, and it answers nothing until resume()."""
+        for process in self._stoppable():
+            os.kill(process.pid, signal.SIGSTOP)
+
+    def resume(self):
+        for process in self._stoppable():
+            os.kill(process.pid, signal.SIGCONT)
+
+    def suspend_sink(self, suspended: bool):
+        """Suspends the sink, or wakes it again, as pasuspender or a device reopening does."""
+        self.pactl("suspend-sink", SINK, "1" if suspended else "0")
+
     def kill(self):
         """Kills the server outright, as a crash would."""
         self.server.kill()
@@ -177,6 +195,10 @@ class PipeWireServer(SoundServer):
         self._session = self._start("wireplumber", ["wireplumber"], daemons)
         self._pulse = self._start("pipewire-pulse", ["pipewire-pulse"], daemons)
         self._wait(self._sink_is_default, "pipewire-pulse to offer the null sink", self._pulse)
+
+    def _stoppable(self) -> list:
+        # The graph and the PulseAudio service that clients of SDL's pulseaudio driver talk to.
+        return [self.server, self._pulse]
 
     def _sink_is_default(self) -> bool:
         info = self.pactl("info", check=False)

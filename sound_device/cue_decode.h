@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
+
+namespace cues {
+class OpenCueFile;
+}
 
 namespace sound_device {
 
@@ -32,26 +34,16 @@ struct CueSamples {
 [[nodiscard]] bool LoadCueSamples(const std::string& fileName, const SDL_AudioSpec& device,
                                   CueSamples& samples, std::string& why);
 
-// The cues one device has played, converted to its format, each kept with the identity of the
-// file it came from (device, inode, size and modification time), so that a cue played again
-// costs neither SDL's decoder nor its converter.
-class CueCache {
- public:
-  explicit CueCache(const SDL_AudioSpec& device);
-  ~CueCache();
-  CueCache(const CueCache&) = delete;
-  CueCache& operator=(const CueCache&) = delete;
+// Reads the cue file already opened and checked (cues/cue_read.h) and decodes it as DecodeCue.
+[[nodiscard]] bool LoadOpenedCue(cues::OpenCueFile& file, const SDL_AudioSpec& device, CueSamples& samples,
+                                 std::string& why);
 
-  // Opens and checks the file called fileName on every call, as LoadCueSamples does, so a cue that
-  // went missing, became unreadable or is no longer a regular file is refused with the same
-  // reason at the moment it is played. Only while the file is the one converted last are its
-  // samples taken from the cache; a changed file is read and decoded again. Null with the reason.
-  [[nodiscard]] std::shared_ptr<const CueSamples> Load(const std::string& fileName, std::string& why);
-
- private:
-  struct Entry;
-  SDL_AudioSpec device_;
-  std::map<std::string, std::unique_ptr<Entry>> entries_;
-};
+// Keeps the memory of conversions going back to the system as each block is freed: glibc gives a
+// freed block back at once only if it was mapped on its own, and raises the size for that to the
+// largest such block freed, so that after the longest cue's conversion the cue files read and
+// SDL's decoded copies would stay resident once freed. Held at glibc's starting size, each large
+// block comes and goes on its own; they are made once per cue, as it is converted, never on the
+// audio thread. Nothing elsewhere than on glibc.
+void KeepConversionMemoryReturnable();
 
 }  // namespace sound_device

@@ -1,11 +1,14 @@
 // Decoding a checked cue: SDL reads the tidy copy of it (cues/tidy_wave.h) from memory under its
 // strictest WAV settings, and SDL_ConvertAudio converts it in one go, which keeps the tail of the
 // sound (a stream flush would drop it).
-#include "sound_device/cue_file.h"
+#include "sound_device/cue_decode.h"
 
 #ifdef __linux__
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
 #endif
 
 #include <climits>
@@ -90,8 +93,8 @@ bool Convert(WavSamples& decoded, Uint32 length, const SDL_AudioSpec& source, co
   const std::uint64_t workBytes =
       static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(cvt.len_mult);
   if (workBytes > INT_MAX) return Refuse("it is too long to convert", why);  // SDL counts in int
-  // Left unfilled: SDL's room is its worst case (for the welcome, twice what the conversion
-  // writes), and pages nothing writes are never made resident.
+  // Left unfilled: SDL's room is its worst case, well beyond what most conversions write, and
+  // pages nothing writes are never made resident.
   std::unique_ptr<Uint8[]> work;
   try {
     work = std::make_unique_for_overwrite<Uint8[]>(static_cast<std::size_t>(workBytes));
@@ -168,9 +171,8 @@ bool DecodeCue(std::vector<std::uint8_t> bytes, const SDL_AudioSpec& device, Cue
   return Decode(bytes, device, wave, why) && ConvertWave(wave, device, samples, why);
 }
 
-namespace {
-
-bool LoadOpened(cues::OpenCueFile& file, const SDL_AudioSpec& device, CueSamples& samples, std::string& why) {
+bool LoadOpenedCue(cues::OpenCueFile& file, const SDL_AudioSpec& device, CueSamples& samples,
+                   std::string& why) {
   samples = {};
   std::vector<std::uint8_t> bytes;
   DecodedWave wave;
@@ -179,34 +181,17 @@ bool LoadOpened(cues::OpenCueFile& file, const SDL_AudioSpec& device, CueSamples
   return ConvertWave(wave, device, samples, why);
 }
 
-}  // namespace
-
 bool LoadCueSamples(const std::string& fileName, const SDL_AudioSpec& device, CueSamples& samples,
                     std::string& why) {
   samples = {};
   cues::OpenCueFile file;
-  return file.Open(fileName, why) && LoadOpened(file, device, samples, why);
+  return file.Open(fileName, why) && LoadOpenedCue(file, device, samples, why);
 }
 
-struct CueCache::Entry {
-  cues::FileIdentity identity;
-  std::shared_ptr<const CueSamples> samples;
-};
-
-CueCache::CueCache(const SDL_AudioSpec& device) : device_(device) {}
-
-CueCache::~CueCache() = default;
-
-std::shared_ptr<const CueSamples> CueCache::Load(const std::string& fileName, std::string& why) {
-  cues::OpenCueFile file;
-  if (!file.Open(fileName, why)) return nullptr;
-  auto& entry = entries_[fileName];
-  if (entry && entry->identity == file.Identity()) return entry->samples;
-  entry.reset();  // the file changed: its old samples go as soon as no buffer plays them
-  auto samples = std::make_shared<CueSamples>();
-  if (!LoadOpened(file, device_, *samples, why)) return nullptr;
-  entry = std::make_unique<Entry>(Entry{file.Identity(), samples});
-  return samples;
+void KeepConversionMemoryReturnable() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
 }
 
 }  // namespace sound_device
