@@ -17,7 +17,12 @@ cmake --build "$out" -j "$(nproc)"
 
 logs="$PWD/$out/sanitizer-logs"
 rm -rf "$logs" && mkdir -p "$logs"
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:log_path=$logs/asan"
+# Allocation stacks are unwound from the unwind tables, not by frame pointers: the system's
+# libraries are built without them, so a stack taken the fast way ends at the first of their
+# frames, and a leak made there (by libSDL2 in a libpulse callback) could not be told from one of
+# ours by any suppression. The game on Wayland, its leak check off, is the exception
+# (desktop_test.py says why).
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:fast_unwind_on_malloc=0:log_path=$logs/asan"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 status=0

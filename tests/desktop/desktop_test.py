@@ -249,9 +249,11 @@ def wayland_leaks_unchecked() -> dict[str, str]:
     """In the sanitizer build: SDL's Wayland driver, and the EGL driver and decoration plugin it
     loads and unloads, leave allocations at exit that LeakSanitizer reports without a name to
     suppress them by. On Wayland the game runs without the leak check, the rest of the
-    sanitizers on; every X11 case keeps it."""
+    sanitizers on; every X11 case keeps it. Without it, allocation stacks are taken the fast way
+    again: Mesa's JIT registers its code's unwind tables with libgcc, which allocates while
+    holding the lock its unwinder takes, so a whole stack taken at that allocation deadlocks."""
     options = os.environ.get("ASAN_OPTIONS")
-    return {"ASAN_OPTIONS": options + ":detect_leaks=0"} if options else {}
+    return {"ASAN_OPTIONS": options + ":detect_leaks=0:fast_unwind_on_malloc=1"} if options else {}
 
 
 def wayland_driver(desktop: Desktop, build: Path):
