@@ -28,6 +28,17 @@ constexpr std::chrono::milliseconds kPoll{10};
 // A window manager that hands the focus straight back to itself is not fought for ever.
 constexpr int kMostRetakes = 8;
 
+// XWayland names itself by an extension from version 23.1 on; an older one only by the Wayland
+// compositor the game was started under, whose display the environment names.
+bool OnXWayland(Display* display) {
+  int opcode = 0;
+  int firstEvent = 0;
+  int firstError = 0;
+  if (XQueryExtension(display, "XWAYLAND", &opcode, &firstEvent, &firstError) != 0) return true;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return wayland != nullptr && wayland[0] != '\0';
+}
+
 // Xlib's handlers belong to the process, not to a display; the window they report for.
 struct Handlers {
   std::string title;
@@ -112,6 +123,10 @@ struct X11Window::Impl {
   Handlers handlers;
   Uint8 previousSysWm = SDL_DISABLE;
   bool focusDue = false;  // mapped afresh: take the focus once the window can have it
+  // Under XWayland a native Wayland window that takes the focus leaves X's focus with nobody's X
+  // window: someone has the keys then, and taking them back would keep the player from leaving
+  // the game. The compositor that runs XWayland gives the focus; the game does not fight it.
+  bool xwayland = false;
   int retakes = 0;
 
   bool Viewable() const {
@@ -138,6 +153,7 @@ struct X11Window::Impl {
   // True when the keys now go to no program's window: nowhere, the root, or the window
   // manager's own. A frame holds its program's window among its children.
   bool FocusIsNobodys() const {
+    if (xwayland) return false;
     ::Window focus = None;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
@@ -236,6 +252,7 @@ std::unique_ptr<X11Window> X11Window::For(SDL_Window* window, const std::string&
   if (info.subsystem != SDL_SYSWM_X11) return nullptr;
   auto impl = std::make_unique<Impl>();
   impl->display = info.info.x11.display;
+  impl->xwayland = OnXWayland(impl->display);
   impl->window = info.info.x11.window;
   impl->handlers.title = title;
   impl->handlers.lost = std::move(lost);

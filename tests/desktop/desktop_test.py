@@ -351,6 +351,41 @@ def gnome_screen_reader(wayland: bool, rounds: int = 2):
     return run
 
 
+def gnome_leaves_for_native(desktop: Desktop, build: Path):
+    """GNOME, the game on XWayland and another program native on Wayland: Alt+Tab leaves the game
+    for the other window, which keeps the focus (to X the focus then goes to nobody's window,
+    which the game must not take back), and brings the player back; Escape then ends the game."""
+    shell, prefix = start_gnome(desktop, build, wayland=False)
+    try:
+        def focused(title: str) -> bool:
+            return any(w.get("title") == title and w.get("has-focus") for w in shell.windows())
+
+        # A native window opened from outside the shell has no activation token, so no focus of
+        # its own: it opens while the session's overview is up, and closing that gives it the focus.
+        desktop.start("notes", ["zenity", "--info", f"--title={OTHER_TITLE}", f"--text={OTHER_TEXT}"],
+                      GDK_BACKEND="wayland")
+        wait_until(lambda: any(w.get("title") == OTHER_TITLE for w in shell.windows()), 15,
+                   "the other window to open")
+        shell.key("Escape")
+        wait_until(lambda: not shell.overview_shown(), 10, "the overview to close")
+        wait_until(lambda: focused(OTHER_TITLE), 15, "the other window to have the focus",
+                   explain=lambda: f"{shell.windows()}")
+        game = desktop.start("game", [str(prefix / "bin/hollenby")])
+        wait_until(lambda: focused(GAME_TITLE), 15, "the game's window to have the focus",
+                   explain=lambda: f"{shell.windows()}\n{(desktop.out / 'game.log').read_text()}")
+        for title in (OTHER_TITLE, GAME_TITLE):
+            shell.alt_tab()
+            wait_until(lambda: focused(title), 15, f"{title!r} to have the focus after Alt+Tab",
+                       explain=lambda: f"{shell.windows()}")
+            # The focus stays where Alt+Tab put it: the game takes nothing back.
+            if wait_until_or_none(lambda: not focused(title), 1):
+                raise Failure(f"the focus left {title!r} again: {shell.windows()}")
+        expect_escape_ends(desktop, game, lambda: shell.key("Escape"))
+    finally:
+        for pid in games_running(prefix):
+            os.kill(pid, 9)
+
+
 def shell_window(shell: Shell, title: str):
     shown = [w for w in shell.windows() if w.get("title") == title]
     if len(shown) > 1:
@@ -526,6 +561,7 @@ CASES = {
     "wayland_driver": wayland_driver,
     "gnome.xwayland": gnome(wayland=False),
     "gnome.wayland": gnome(wayland=True),
+    "gnome.xwayland.alt_tab_to_native": gnome_leaves_for_native,
     "gnome.screen_reader.xwayland": gnome_screen_reader(wayland=False),
     "gnome.screen_reader.wayland": gnome_screen_reader(wayland=True),
     **SECOND_START_CASES,
