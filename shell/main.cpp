@@ -3,9 +3,9 @@
 #include <string>
 
 #include "game/random.h"
-#include "platform/language_pack.h"
-#include "platform/sdl_platform.h"
+#include "sdl_platform/sdl_platform.h"
 #include "shell/form1.h"
+#include "shell/language_pack.h"
 
 int main() {
   std::string why;

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl_platform.h"
+#include "sdl_platform/sdl_platform.h"
 #include "sound_device/late_callbacks.h"
 #include "sound_device/period_seam.h"
 #include "tests/robust/cue_fixtures.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "game/random.h"
-#include "platform/sdl_platform.h"
+#include "sdl_platform/sdl_platform.h"
 #include "shell/form1.h"
 #include "tests/support/observed_platform.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/keys.h"
-#include "platform/key_codes.h"
+#include "sdl_platform/key_codes.h"
 
 namespace {
 

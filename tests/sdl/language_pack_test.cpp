@@ -1,5 +1,5 @@
 // The cue pack folders the Windows game looks for, from the display language Windows names.
-#include "platform/language_pack.h"
+#include "shell/language_pack.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/sdl_platform.h"
+#include "sdl_platform/sdl_platform.h"
 #include "tests/sdl/sdl_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The whole program on the real SDL layer: what reaches the sound device, cue by cue.
 #include <gtest/gtest.h>
 
-#include "platform/sdl_platform.h"
+#include "sdl_platform/sdl_platform.h"
 #include "shell/form1.h"
 #include "tests/fake/scripted_random.h"
 #include "tests/sdl/idle_keys_platform.h"

@@ -1,5 +1,5 @@
 // The cue pack of the Windows display language.
-#include "platform/language_pack.h"
+#include "shell/language_pack.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 #ifndef _WIN32
-#include "platform/end_signals.h"
+#include "sdl_platform/end_signals.h"
 #endif
 #include "sound_device/sdl_audio.h"
 

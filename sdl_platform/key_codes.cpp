@@ -1,5 +1,5 @@
 // The virtual-key codes of the keys a player is likely to press; modifiers play no part.
-#include "platform/key_codes.h"
+#include "sdl_platform/key_codes.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // SDL2 behind the platform layer: one hidden-then-shown window, a blocking event loop and the
 // report of a failure, shown, printed and spoken.
-#include "platform/sdl_platform.h"
+#include "sdl_platform/sdl_platform.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -12,11 +12,11 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/control_box.h"
-#include "platform/key_codes.h"
-#include "platform/x11_window.h"
 #include "report/report_box.h"
 #include "report/report_speech.h"
+#include "sdl_platform/control_box.h"
+#include "sdl_platform/key_codes.h"
+#include "sdl_platform/x11_window.h"
 #include "sound_device/mixer.h"
 #include "sound_device/sdl_audio.h"
 

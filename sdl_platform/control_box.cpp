@@ -1,5 +1,5 @@
 // The window without a control box: on Windows, the native window loses its WS_SYSMENU style.
-#include "platform/control_box.h"
+#include "sdl_platform/control_box.h"
 
 #ifdef _WIN32
 #include <SDL_syswm.h>

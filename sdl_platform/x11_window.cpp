@@ -1,6 +1,6 @@
 // The main window and the X11 window manager: a bounded map, X errors survived, the focus
 // taken back from a window manager that arrives after the game.
-#include "platform/x11_window.h"
+#include "sdl_platform/x11_window.h"
 
 #include <SDL_syswm.h>
 

@@ -1,5 +1,5 @@
 // The end signals' handler, their watcher thread and the end of last resort.
-#include "platform/end_signals.h"
+#include "sdl_platform/end_signals.h"
 
 #include <SDL.h>
 #include <fcntl.h>
