@@ -17,7 +17,7 @@
 #include <cstdlib>
 #endif
 
-namespace platform {
+namespace report {
 
 #if HOLLENBY_SPEECHD
 namespace {
@@ -119,4 +119,4 @@ SpokenReport::~SpokenReport() = default;
 
 #endif
 
-}  // namespace platform
+}  // namespace report

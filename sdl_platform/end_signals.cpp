@@ -64,7 +64,7 @@ int SDLCALL Watch(void*) {
       if (next == kStop) return 0;  // the game ended in time
     }
     // The game is stuck where no event is read: end it here, and take the box along.
-    EndReportBoxNow();
+    report::EndReportBoxNow();
     ::_exit(g_reporting ? 1 : 0);
   }
 }

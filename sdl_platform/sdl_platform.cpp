@@ -240,14 +240,14 @@ void SdlPlatform::ShowMessage(const std::string& title, const std::string& text,
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
   if (!detail.empty()) std::fprintf(stderr, "%s: %s\n", title.c_str(), detail.c_str());
   std::fflush(stderr);
-  SpokenReport spoken(title, text);  // heard while the box comes up
+  report::SpokenReport spoken(title, text);  // heard while the box comes up
   // A box is a window too: where the game's own never reached the screen, it would wait unseen.
   if (display_.mapsNothing) {
     std::fprintf(stderr, "%s: no box is shown: the display shows no window\n", title.c_str());
     std::fflush(stderr);
     return;
   }
-  if (ShowReportBox(title, text) == BoxEnd::kBySignal) spoken.Abandon();
+  if (report::ShowReportBox(title, text) == report::BoxEnd::kBySignal) spoken.Abandon();
 }  // the spoken report waits, a bounded while, for its text to be handed over
 
 bool SdlPlatform::Dispatch(const SDL_Event& event, EventSink& sink, std::string& why) {

@@ -5,7 +5,7 @@
 #include <windows.h>
 #endif
 
-namespace platform {
+namespace shell {
 
 namespace {
 
@@ -85,4 +85,4 @@ bool EnterLanguagePack(std::string&) { return true; }
 
 #endif
 
-}  // namespace platform
+}  // namespace shell

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace shell {
 
 // The pack folders to look for, best first, for a language tag as Windows or a locale spells it:
 // "pt-BR" and "pt_BR.UTF-8" ask for "pt_BR", then "pt". English asks for none, its cues being
@@ -18,4 +18,4 @@ std::vector<std::string> PackNamesFor(const std::string& tag);
 // folder that is there cannot be entered.
 [[nodiscard]] bool EnterLanguagePack(std::string& why);
 
-}  // namespace platform
+}  // namespace shell

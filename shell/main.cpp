@@ -15,7 +15,7 @@ int main() {
     return 1;
   }
   // On Windows the game itself enters the cue pack of the player's language.
-  if (!platform::EnterLanguagePack(why)) {
+  if (!shell::EnterLanguagePack(why)) {
     platform->ShowMessage(shell::kProgramTitle, "Cannot choose the cue pack: " + why, "");
     return 1;
   }

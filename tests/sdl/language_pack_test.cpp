@@ -25,14 +25,14 @@ TEST(LanguagePack, TheLanguageWithItsRegionThenWithout) {
       {"pt_BR.UTF-8@euro", {"pt_BR", "pt"}},  // a locale, as Wine passes it on
       {"de_DE.UTF-8", {"de_DE", "de"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::PackNamesFor(c.tag), c.names) << c.tag;
+  for (const auto& c : cases) EXPECT_EQ(shell::PackNamesFor(c.tag), c.names) << c.tag;
 }
 
 TEST(LanguagePack, EnglishAndAnythingElseAskForNoFolder) {
   // English plays the cues beside the game; so does a tag that names no language.
   for (const char* tag : {"en-US", "en-GB", "en", "", "C", "POSIX", "C.UTF-8", "DE-de", "d", "deutsch", "de-",
                           "-DE", "../de", "de/..", "de DE", "x-klingon"}) {
-    EXPECT_EQ(platform::PackNamesFor(tag), Names{}) << '"' << tag << '"';
+    EXPECT_EQ(shell::PackNamesFor(tag), Names{}) << '"' << tag << '"';
   }
 }
 
