@@ -10,8 +10,8 @@
 
 #include "core/program_end.h"
 #include "shell/form1.h"
-#include "tests/robust/cue_fixtures.h"
-#include "tests/robust/sdl_rig.h"
+#include "tests/support/cue_fixtures.h"
+#include "tests/support/sdl_rig.h"
 #include "tests/support/test_support.h"
 
 namespace {

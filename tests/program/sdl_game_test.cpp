@@ -4,9 +4,9 @@
 #include "sdl_platform/sdl_platform.h"
 #include "shell/form1.h"
 #include "tests/fake/scripted_random.h"
-#include "tests/sdl/idle_keys_platform.h"
-#include "tests/sdl/marked_cues.h"
-#include "tests/sdl/sdl_fixture.h"
+#include "tests/program/idle_keys_platform.h"
+#include "tests/support/marked_cues.h"
+#include "tests/support/sdl_fixture.h"
 
 namespace {
 

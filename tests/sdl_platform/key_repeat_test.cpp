@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/robust/key_events.h"
-#include "tests/robust/sdl_rig.h"
+#include "tests/sdl_platform/key_events.h"
+#include "tests/support/sdl_rig.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "game/game.h"
-#include "tests/robust/cue_fixtures.h"
-#include "tests/robust/sdl_rig.h"
+#include "tests/support/cue_fixtures.h"
+#include "tests/support/sdl_rig.h"
 #include "tests/support/test_support.h"
 
 namespace fixtures {

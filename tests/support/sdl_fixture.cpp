@@ -1,7 +1,7 @@
 // The scratch folder and environment for a test on the real SDL layer.
-#include "tests/sdl/sdl_fixture.h"
+#include "tests/support/sdl_fixture.h"
 
-#include "tests/sdl/marked_cues.h"
+#include "tests/support/marked_cues.h"
 
 namespace sdltest {
 

@@ -1,5 +1,5 @@
 // The in-process rig: the program's own wiring on the real SDL layer.
-#include "tests/robust/sdl_rig.h"
+#include "tests/support/sdl_rig.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/cue_catalogue.h"
-#include "tests/robust/cue_fixtures.h"
-#include "tests/robust/pipe_capture.h"
+#include "tests/support/cue_fixtures.h"
+#include "tests/support/pipe_capture.h"
 #include "tests/support/test_support.h"
 
 namespace fixtures {

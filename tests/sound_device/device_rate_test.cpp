@@ -15,10 +15,10 @@
 #include "sound_device/cue_file.h"
 #include "sound_device/device_format.h"
 #include "sound_device/device_rate.h"
-#include "tests/robust/as_played.h"
-#include "tests/robust/cue_fixtures.h"
-#include "tests/robust/pipe_capture.h"
-#include "tests/robust/sdl_rig.h"
+#include "tests/sound_device/as_played.h"
+#include "tests/support/cue_fixtures.h"
+#include "tests/support/pipe_capture.h"
+#include "tests/support/sdl_rig.h"
 #include "tests/support/test_support.h"
 
 namespace {

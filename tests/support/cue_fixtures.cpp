@@ -1,5 +1,5 @@
 // The cue fixtures: a little WAV writer and the tables built with it.
-#include "tests/robust/cue_fixtures.h"
+#include "tests/support/cue_fixtures.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

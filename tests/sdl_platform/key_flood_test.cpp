@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "core/program_end.h"
-#include "tests/robust/cue_fixtures.h"
-#include "tests/robust/key_events.h"
-#include "tests/robust/sdl_rig.h"
+#include "tests/sdl_platform/key_events.h"
+#include "tests/support/cue_fixtures.h"
+#include "tests/support/sdl_rig.h"
 #include "tests/support/test_support.h"
 
 namespace {

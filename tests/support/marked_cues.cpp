@@ -1,6 +1,6 @@
 // Sample i of cue k is 1000 + 1100 k + i: no silence inside a cue, no two cues alike, and a
 // gap of 100 between cues that leaves room for rounding.
-#include "tests/sdl/marked_cues.h"
+#include "tests/support/marked_cues.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "core/cue_catalogue.h"
-#include "tests/robust/cue_fixtures.h"
+#include "tests/support/cue_fixtures.h"
 
 namespace sdltest {
 

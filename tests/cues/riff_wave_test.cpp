@@ -9,7 +9,7 @@
 
 #include "cues/cue_limits.h"
 #include "cues/tidy_wave.h"
-#include "tests/robust/cue_fixtures.h"
+#include "tests/support/cue_fixtures.h"
 
 namespace {
 

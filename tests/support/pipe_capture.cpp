@@ -1,5 +1,5 @@
 // Reading the disk driver's output from a named pipe.
-#include "tests/robust/pipe_capture.h"
+#include "tests/support/pipe_capture.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

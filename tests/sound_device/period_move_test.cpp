@@ -20,8 +20,8 @@
 #include "sdl_platform/sdl_platform.h"
 #include "sound_device/late_callbacks.h"
 #include "sound_device/period_seam.h"
-#include "tests/robust/cue_fixtures.h"
-#include "tests/robust/sdl_rig.h"
+#include "tests/support/cue_fixtures.h"
+#include "tests/support/sdl_rig.h"
 #include "tests/support/test_support.h"
 
 namespace {

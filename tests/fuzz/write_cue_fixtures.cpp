@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/robust/cue_fixtures.h"
+#include "tests/support/cue_fixtures.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -19,8 +19,8 @@
 #include <memory>
 
 #include "sound_device/device_format.h"
-#include "tests/robust/as_played.h"
-#include "tests/robust/cue_fixtures.h"
+#include "tests/sound_device/as_played.h"
+#include "tests/support/cue_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace {

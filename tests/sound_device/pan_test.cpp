@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "sdl_platform/sdl_platform.h"
-#include "tests/sdl/sdl_fixture.h"
+#include "tests/support/sdl_fixture.h"
 
 namespace {
 

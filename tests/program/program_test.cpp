@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/robust/cue_fixtures.h"
+#include "tests/support/cue_fixtures.h"
 #include "tests/support/test_support.h"
 
 extern char** environ;
