@@ -6,6 +6,7 @@
 #include "core/keys.h"
 #include "core/program_end.h"
 #include "tests/fake/fake_platform.h"
+#include "tests/fake/ignored_events.h"
 #include "tests/fake/run_game.h"
 
 namespace {
@@ -15,12 +16,10 @@ using fake::FakePlatform;
 using Cues = std::vector<std::string>;
 
 // Records what Playing was whenever a key came in.
-class KeyProbe final : public platform::EventSink {
+class KeyProbe final : public fake::IgnoredEvents {
  public:
   explicit KeyProbe(const audio::Sound*& sound) : sound_(sound) {}
   void KeyDown(core::KeyCode) override { playingAtKeys.push_back(sound_->Playing()); }
-  void CloseRequested() override {}
-  void SoundDeviceLost() override {}
   std::vector<bool> playingAtKeys;
 
  private:

@@ -10,7 +10,7 @@
 
 #include "tests/support/observed_platform.h"
 
-namespace sdltest {
+namespace fixtures {
 
 class IdleKeysPlatform final : public support::ObservedPlatform {
  public:
@@ -43,4 +43,4 @@ class IdleKeysPlatform final : public support::ObservedPlatform {
   std::deque<SDL_Keycode> keys_;
 };
 
-}  // namespace sdltest
+}  // namespace fixtures

@@ -6,22 +6,26 @@
 #include "tests/fake/scripted_random.h"
 #include "tests/program/idle_keys_platform.h"
 #include "tests/support/marked_cues.h"
-#include "tests/support/sdl_fixture.h"
+#include "tests/support/sdl_rig.h"
 
 namespace {
 
-using sdltest::HeardSegment;
+using fixtures::HeardSegment;
 using Cues = std::vector<std::string>;
 
-class SdlGame : public sdltest::SdlFixture {
+class SdlGame : public fixtures::SdlFixture {
  protected:
+  void SetUp() override {
+    fixtures::WriteMarkedCues(Dir());
+    SdlFixture::SetUp();
+  }
   // Runs the game with the keys pressed one by one at idle moments; returns its exit status.
   int Play(std::vector<SDL_Keycode> keys) {
     std::string why;
     auto real = platform::SdlPlatform::Create(why);
     EXPECT_TRUE(real) << why;
     if (!real) return -1;
-    sdltest::IdleKeysPlatform platform(*real, std::move(keys));
+    fixtures::IdleKeysPlatform platform(*real, std::move(keys));
     const int status = shell::RunHollenby(platform, random);
     messages = platform.messages;
     scriptDone = platform.scriptDone;
@@ -30,7 +34,7 @@ class SdlGame : public sdltest::SdlFixture {
 
   Cues Heard(bool onlyWhole) {
     Cues cues;
-    for (const HeardSegment& segment : sdltest::ReadMarkedOutput(OutputFile())) {
+    for (const HeardSegment& segment : fixtures::ReadMarkedOutput(OutputFile())) {
       EXPECT_TRUE(segment.whole || !onlyWhole) << segment.cue << " was cut short";
       cues.push_back(segment.cue);
     }

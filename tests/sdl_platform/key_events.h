@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
-#include <optional>
 #include <string>
 
 #include "game/game.h"
@@ -44,28 +42,16 @@ inline bool Same(const game::GameState& a, const game::GameState& b) {
          a.AskAgain == b.AskAgain && a.AnswerYes == b.AnswerYes;
 }
 
-class KeysTest : public ::testing::Test {
+// The folder of cues; StartRig starts the program in it: the welcome, then the first game with 1
+// selected.
+class KeysTest : public SdlFixture {
  protected:
-  // The program started in the folder of cues: the welcome, then the first game with 1 selected.
-  Rig& StartRig() {
-    cwd_.emplace(dir_.Path());
-    rig_ = std::make_unique<Rig>();
-    rig_->Start();
-    return *rig_;
-  }
-  void TearDown() override {
-    rig_.reset();
-    cwd_.reset();
-  }
   void SetUp() override {
-    fixtures::UseHeadlessSdl(dir_ / "out.raw", -1);  // the disk driver at the pace of a real device
+    SdlFixture::SetUp();
     WriteCue(dir_, "selected.wav", 0.05);
     for (int n = 1; n <= 10; ++n) WriteCue(dir_, std::to_string(n) + ".wav", 0.3);
     WriteCue(dir_, "long.wav", 1.0);
   }
-  fixtures::TempDir dir_;  // declared first, so removed last
-  std::optional<WorkingDirectory> cwd_;
-  std::unique_ptr<Rig> rig_;
 };
 
 }  // namespace fixtures

@@ -7,23 +7,19 @@
 #include <iterator>
 
 #include "sdl_platform/sdl_platform.h"
-#include "tests/support/sdl_fixture.h"
+#include "tests/fake/ignored_events.h"
+#include "tests/support/marked_cues.h"
+#include "tests/support/sdl_rig.h"
 
 namespace {
-
-class NoEvents final : public platform::EventSink {
- public:
-  void KeyDown(core::KeyCode) override {}
-  void CloseRequested() override {}
-  void SoundDeviceLost() override {}
-};
 
 constexpr platform::BufferDesc kCueDesc{194, 44100};
 constexpr int kFirstSampleOfOne = 3200;  // "1.wav" in the marked pack: 3200, 3201, ...
 
-class SdlBuffer : public sdltest::SdlFixture {
+class SdlBuffer : public fixtures::SdlFixture {
  protected:
   void SetUp() override {
+    fixtures::WriteMarkedCues(Dir());
     SdlFixture::SetUp();
     std::string why;
     real = platform::SdlPlatform::Create(why);
@@ -49,7 +45,7 @@ class SdlBuffer : public sdltest::SdlFixture {
     EXPECT_TRUE(buffer->SetVolume(volume, why)) << why;
     EXPECT_TRUE(buffer->SetPan(pan, why)) << why;
     EXPECT_TRUE(buffer->Play(why)) << why;
-    NoEvents events;
+    fake::IgnoredEvents events;
     std::int32_t status = platform::kStatusPlaying;
     for (int polls = 0; polls < 200 && status == platform::kStatusPlaying; ++polls) {
       EXPECT_TRUE(buffer->GetStatus(status, why));

@@ -20,6 +20,7 @@
 #include "sdl_platform/sdl_platform.h"
 #include "sound_device/late_callbacks.h"
 #include "sound_device/period_seam.h"
+#include "tests/fake/ignored_events.h"
 #include "tests/support/cue_fixtures.h"
 #include "tests/support/sdl_rig.h"
 #include "tests/support/test_support.h"
@@ -29,9 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kBound = std::chrono::seconds(5);
 
-struct Sink final : platform::EventSink {
-  void KeyDown(core::KeyCode) override {}
-  void CloseRequested() override {}
+struct Sink final : fake::IgnoredEvents {
   void SoundDeviceLost() override { ++lost; }
   int lost = 0;
 };

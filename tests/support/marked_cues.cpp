@@ -10,7 +10,7 @@
 #include "core/cue_catalogue.h"
 #include "tests/support/cue_fixtures.h"
 
-namespace sdltest {
+namespace fixtures {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::vector<HeardSegment> ReadMarkedOutput(const std::string& rawFile) {
   return heard;
 }
 
-}  // namespace sdltest
+}  // namespace fixtures

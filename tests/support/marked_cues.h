@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace sdltest {
+namespace fixtures {
 
 inline constexpr int kMarkedCueFrames = 1000;  // 45 ms at 22,050 Hz
 
@@ -21,4 +21,4 @@ struct HeardSegment {
 // Reads raw 16-bit stereo device output back into the cues it holds, in order.
 std::vector<HeardSegment> ReadMarkedOutput(const std::string& rawFile);
 
-}  // namespace sdltest
+}  // namespace fixtures

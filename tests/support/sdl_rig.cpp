@@ -1,4 +1,4 @@
-// The in-process rig: the program's own wiring on the real SDL layer.
+// The in-process rig: the test fixture and the program's own wiring on the real SDL layer.
 #include "tests/support/sdl_rig.h"
 
 #include <SDL.h>
@@ -44,6 +44,23 @@ void Rig::Start() {
        {core::CueName(core::kWelcomeCue), core::CueName(core::kSelectedCue), core::NumberCue(1)})
     if (!std::filesystem::exists(cue)) WriteFile(cue, SilentWav());
   form_->Load();
+}
+
+void SdlFixture::SetUp() {
+  UseHeadlessSdl(OutputFile(), -1);  // real time, as a sound card would take it
+  cwd_.emplace(dir_.Path());
+}
+
+// The program first, then the working directory it was started in.
+void SdlFixture::TearDown() {
+  rig_.reset();
+  cwd_.reset();
+}
+
+Rig& SdlFixture::StartRig() {
+  rig_ = std::make_unique<Rig>();
+  rig_->Start();
+  return *rig_;
 }
 
 std::vector<std::int16_t> PlayedThroughDisk(const std::string& folder, const std::string& name) {
