@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "cues/cue_limits.h"
 #include "cues/tidy_wave.h"
@@ -86,6 +89,36 @@ TEST(MakeTidy, WritesTheSameTidyFileForAnUntidyOneAsForItsTwin) {
   }
   const Bytes tidy = fixtures::Wav(fixtures::WavSpec{});
   EXPECT_EQ(tidied(tidy), tidy);
+}
+
+// The file the tools write: read back by the walk as 16-bit mono at its rate, holding its samples
+// in order, extremes included, and tidy as it stands.
+TEST(MakeTidy, TidyMono16IsReadBackAsItsSamples) {
+  const std::vector<std::vector<std::int16_t>> sounds = {{0}, {1, -1, 32767, -32768, 258}};
+  for (const std::uint32_t rate : {22050u, 48000u}) {
+    for (const auto& samples : sounds) {
+      SCOPED_TRACE(testing::Message() << rate << " Hz, " << samples.size() << " samples");
+      Bytes bytes = cues::TidyMono16(samples, rate);
+      ASSERT_EQ(bytes.size(), cues::kTidyHeaderBytes + 2 * samples.size());
+      cues::WaveLayout layout;
+      std::string why;
+      ASSERT_TRUE(Check(bytes, layout, why)) << why;
+      EXPECT_FALSE(layout.isFloat);
+      EXPECT_EQ(layout.channels, 1);
+      EXPECT_EQ(layout.rate, rate);
+      EXPECT_EQ(layout.bitsPerSample, 16);
+      EXPECT_EQ(layout.dataOffset, cues::kTidyHeaderBytes);
+      ASSERT_EQ(layout.Frames(), samples.size());
+      for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::size_t at = cues::kTidyHeaderBytes + 2 * i;
+        EXPECT_EQ(static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8)), samples[i]) << "sample " << i;
+      }
+      const Bytes before = bytes;
+      const cues::TidySpan span = cues::MakeTidy(bytes, layout);
+      EXPECT_EQ(span.offset, 0u);
+      EXPECT_EQ(bytes, before);
+    }
+  }
 }
 
 TEST(CheckWave, HoldsTheLimitsAtTheirEdges) {
