@@ -8,7 +8,7 @@
 
 #include "bench/recording_probe.h"
 #include "game/random.h"
-#include "platform/sdl_platform.h"
+#include "sdl_platform/sdl_platform.h"
 #include "shell/form1.h"
 
 namespace bench {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "game/random.h"
-#include "platform/sdl_platform.h"
+#include "sdl_platform/sdl_platform.h"
 #include "shell/form1.h"
 #include "sound_device/device_probe.h"
 

@@ -14,7 +14,6 @@
 #include "bench/stats.h"
 #include "bench/x_keys.h"
 #include "sound_device/adaptive_period.h"
-#include "sound_device/device_format.h"
 #include "sound_device/device_rate.h"
 
 namespace bench {
@@ -22,7 +21,12 @@ namespace bench {
 namespace {
 
 constexpr int kPresses = 600;
-constexpr double kPeriodMs = 1000.0 * sound_device::kDevicePeriodFrames / sound_device::kBaseRate;
+
+// The period the device opens at on this driver and rate, which the goals are set against: on the
+// Linux sound servers the short one, which a key meets unless callbacks came late.
+double StartPeriodMs(int rate) {
+  return 1000.0 * sound_device::StartPeriodFramesFor(rate, SDL_GetCurrentAudioDriver()) / rate;
+}
 
 struct KeyDownSeen {
   Uint32 sdlTicks = 0;         // the event's own timestamp
@@ -131,12 +135,14 @@ int RunKeys(BenchApp& app) {
   }
   if (missing > 0) std::fprintf(stderr, "keys: %zu key-downs started no cue\n", missing);
 
+  const int rate = sound_device::DeviceRateFor(nullptr);
+  const double periodMs = StartPeriodMs(rate);
   char goal[64];
   const Summary first = Summarize(toFirst);
-  std::snprintf(goal, sizeof goal, "p99 <= %.1f ms (period + 1 ms)", kPeriodMs + 1.0);
+  std::snprintf(goal, sizeof goal, "p99 <= %.1f ms (period + 1 ms)", periodMs + 1.0);
   const Summary queued = Summarize(pushedToFirst);
   PrintRow("Key-down, from when SDL stamps it, to first sample handed over", queued, "ms", 2, goal,
-           Verdict(queued.p99 <= kPeriodMs + 1.0 && missing == 0));
+           Verdict(queued.p99 <= periodMs + 1.0 && missing == 0));
   PrintRow("Key-down, from its whole-millisecond SDL timestamp, to first sample", first, "ms", 2,
            "(same, read from SDL's whole-ms stamp: see the notes)", "");
   PrintRow("  the stamping moment less the stamp, in SDL ticks", Summarize(stampGrain), "ms", 2,
@@ -146,16 +152,15 @@ int RunKeys(BenchApp& app) {
   PrintRow("The shell's KeyDown, the number's cue started inside it", Summarize(handler), "ms", 3,
            "(part of the above)", "");
   const Summary cut = Summarize(cutOff);
-  std::snprintf(goal, sizeof goal, "max <= %.1f ms (one period)", kPeriodMs);
+  std::snprintf(goal, sizeof goal, "max <= %.1f ms (one period)", periodMs);
   PrintRow("Key-down to last sample of the cue it cuts off", cut, "ms", 2, goal,
-           Verdict(cut.max <= kPeriodMs && cut.count + 1 >= seen.size()));
+           Verdict(cut.max <= periodMs && cut.count + 1 >= seen.size()));
   PrintValue("Start-up: Load to the welcome's first sample handed over", "1", startUpMs, "ms", 1,
              "(once, at start-up)", "");
   PrintRow("Audio callback interval while a cue sounds", Summarize(period), "ms", 2, "(the device period)",
            "");
-  const int rate = sound_device::DeviceRateFor(nullptr);
   std::snprintf(goal, sizeof goal, "(%d asked for at %d Hz)",
-                sound_device::PeriodFramesFor(rate, SDL_GetCurrentAudioDriver()), rate);
+                sound_device::StartPeriodFramesFor(rate, SDL_GetCurrentAudioDriver()), rate);
   PrintRow("Frames handed over per callback", Summarize(frames), "frames", 0, goal, "");
   return 0;
 }

@@ -1,7 +1,7 @@
 # The layers as the compiler sees them. No target has the repository root on its include path:
 # each has an include root of its own in the build tree, holding a link named after its folder
-# ("platform" -> the source's platform/), so that "platform/platform.h" is found by the targets
-# that link platform, and by no other. An include that crosses a layer is then an error.
+# ("sound_device" -> the source's sound_device/), so that "sound_device/mixer.h" is found by the
+# targets that link sound_device, and by no other. An include that crosses a layer is then an error.
 # tests/layers/ checks that it stays so.
 
 # The folder names are taken below the repository's root: the project's own, or the one a project

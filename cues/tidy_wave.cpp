@@ -53,4 +53,24 @@ TidySpan MakeTidy(std::vector<std::uint8_t>& bytes, const WaveLayout& layout) {
   return {dataOffset - kTidyHeaderBytes, kTidyHeaderBytes + dataBytes};
 }
 
+std::vector<std::uint8_t> TidyMono16(const std::vector<std::int16_t>& samples, std::uint32_t rate) {
+  constexpr std::uint16_t kSampleBytes = 2;
+  WaveLayout layout;
+  layout.channels = 1;
+  layout.rate = rate;
+  layout.bitsPerSample = 16;
+  layout.frameBytes = kSampleBytes;
+  layout.dataOffset = kTidyHeaderBytes;  // room for the header, written in front of the samples
+  layout.dataBytes = samples.size() * kSampleBytes;
+  std::vector<std::uint8_t> bytes(kTidyHeaderBytes);
+  bytes.reserve(kTidyHeaderBytes + layout.dataBytes);
+  for (const std::int16_t sample : samples) {
+    const auto bits = static_cast<std::uint16_t>(sample);
+    bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
+  }
+  (void)MakeTidy(bytes, layout);  // the samples start at the header's end: the span is the whole
+  return bytes;
+}
+
 }  // namespace cues

@@ -24,4 +24,8 @@ struct TidySpan {
 // copied; only a file whose samples come before its format chunk is rebuilt.
 TidySpan MakeTidy(std::vector<std::uint8_t>& bytes, const WaveLayout& layout);
 
+// A whole tidy file of 16-bit mono samples at rate, as the tools that write cues make them: the
+// header MakeTidy writes, then the samples, little-endian.
+std::vector<std::uint8_t> TidyMono16(const std::vector<std::int16_t>& samples, std::uint32_t rate);
+
 }  // namespace cues

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace report {
 
 namespace {
 
@@ -29,4 +29,4 @@ void LeaveOutTheGamesOwn() {
 #endif
 }
 
-}  // namespace platform
+}  // namespace report

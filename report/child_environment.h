@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace platform {
+namespace report {
 
 // Before a report: the variable's present value is the game's own.
 void KeepFromChildren(const std::string& variable);
@@ -15,4 +15,4 @@ void KeepFromChildren(const std::string& variable);
 // game sets none from another thread, so no lock on the environment can be held in the child.
 void LeaveOutTheGamesOwn();
 
-}  // namespace platform
+}  // namespace report

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace platform {
+namespace report {
 
 enum class BoxEnd {
   kClosed,    // by the player, or no box could be shown
@@ -22,4 +22,4 @@ BoxEnd ShowReportBox(const std::string& title, const std::string& text);
 void EndReportBoxNow();
 #endif
 
-}  // namespace platform
+}  // namespace report

@@ -19,7 +19,7 @@
 #include "report/sdl_box.h"
 #include "report/zenity_command.h"
 
-namespace platform {
+namespace report {
 
 namespace {
 
@@ -156,4 +156,4 @@ BoxEnd ShowReportBox(const std::string& title, const std::string& text) {
   return BoxEnd::kClosed;
 }
 
-}  // namespace platform
+}  // namespace report

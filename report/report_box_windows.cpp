@@ -5,7 +5,7 @@
 #include "report/report_box.h"
 #include "report/sdl_box.h"
 
-namespace platform {
+namespace report {
 
 BoxEnd ShowReportBox(const std::string& title, const std::string& text) {
   std::string why;
@@ -14,4 +14,4 @@ BoxEnd ShowReportBox(const std::string& title, const std::string& text) {
   return BoxEnd::kClosed;
 }
 
-}  // namespace platform
+}  // namespace report

@@ -19,7 +19,7 @@
 #include "report/child_environment.h"
 #endif
 
-namespace platform {
+namespace report {
 
 #if HOLLENBY_SPEECHD
 namespace {
@@ -122,4 +122,4 @@ SpokenReport::~SpokenReport() = default;
 
 #endif
 
-}  // namespace platform
+}  // namespace report

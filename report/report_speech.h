@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-namespace platform {
+namespace report {
 
 // How long the end of the program waits, at most, for the text to be handed over.
 inline constexpr std::chrono::milliseconds kSpeechHandOverBound{1000};
@@ -34,4 +34,4 @@ class SpokenReport {
   int answer_ = -1;  // the pipe on which it says why it could not, and closes when done
 };
 
-}  // namespace platform
+}  // namespace report

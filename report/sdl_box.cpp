@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-namespace platform {
+namespace report {
 
 bool ShowSdlBox(const std::string& title, const std::string& text, std::string& why) {
   const SDL_MessageBoxButtonData ok = {
@@ -18,4 +18,4 @@ bool ShowSdlBox(const std::string& title, const std::string& text, std::string& 
   return true;
 }
 
-}  // namespace platform
+}  // namespace report

@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace platform {
+namespace report {
 
 // Returns once the box has been closed; false, with SDL's reason, when it could not be shown.
 [[nodiscard]] bool ShowSdlBox(const std::string& title, const std::string& text, std::string& why);
 
-}  // namespace platform
+}  // namespace report

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace platform {
+namespace report {
 
 std::string FindOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -35,4 +35,4 @@ std::vector<std::string> ZenityErrorArguments(const std::string& zenity, const s
   return {zenity, "--error", "--no-markup", "--title=" + title, "--text=" + text};
 }
 
-}  // namespace platform
+}  // namespace report

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace report {
 
 // The first executable file called name in a folder of PATH; empty when there is none.
 std::string FindOnPath(const std::string& name);
@@ -15,4 +15,4 @@ std::string FindOnPath(const std::string& name);
 std::vector<std::string> ZenityErrorArguments(const std::string& zenity, const std::string& title,
                                               const std::string& text);
 
-}  // namespace platform
+}  // namespace report

@@ -8,7 +8,7 @@ out=build-sanitize
 seconds="${1:-60}"
 [ -x "$out/tests/fuzz/cue_fuzz" ] || { echo "build the sanitizer build first: scripts/test-sanitize.sh" >&2; exit 1; }
 
-rm -rf "$out/fuzz-seeds" && "$out/tests/robust/write_cue_fixtures" "$out/fuzz-seeds" >/dev/null
+rm -rf "$out/fuzz-seeds" && "$out/tests/fuzz/write_cue_fixtures" "$out/fuzz-seeds" >/dev/null
 mkdir -p "$out/fuzz-corpus" "$out/fuzz-findings"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

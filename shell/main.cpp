@@ -3,9 +3,9 @@
 #include <string>
 
 #include "game/random.h"
-#include "platform/language_pack.h"
-#include "platform/sdl_platform.h"
+#include "sdl_platform/sdl_platform.h"
 #include "shell/form1.h"
+#include "shell/language_pack.h"
 #include "single_instance/single_instance.h"
 
 int main() {
@@ -24,7 +24,7 @@ int main() {
     std::fprintf(stderr, "%s: other starts of the game are not answered: %s\n", shell::kProgramTitle,
                  why.c_str());
   // On Windows the game itself enters the cue pack of the player's language.
-  if (!platform::EnterLanguagePack(why)) {
+  if (!shell::EnterLanguagePack(why)) {
     platform->ShowMessage(shell::kProgramTitle, "Cannot choose the cue pack: " + why, "");
     return 1;
   }

@@ -2,7 +2,7 @@
 // check's choosing: a report the game cannot be made to give, such as one full of markup.
 #include <cstdio>
 
-#include "platform/sdl_platform.h"
+#include "sdl_platform/sdl_platform.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -1,5 +1,5 @@
-// Small helpers the SDL and robustness tests share: a temporary folder, and SDL's headless drivers set
-// up so that nothing can reach a developer's screen or speakers.
+// Small helpers the tests on the real SDL layer and on cue files share: a temporary folder, and
+// SDL's headless drivers set up so that nothing can reach a developer's screen or speakers.
 #pragma once
 
 #include <string>

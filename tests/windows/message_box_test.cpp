@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl_platform.h"
+#include "sdl_platform/sdl_platform.h"
 
 namespace {
 

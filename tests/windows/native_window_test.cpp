@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/sdl_platform.h"
+#include "sdl_platform/sdl_platform.h"
 
 namespace {
 

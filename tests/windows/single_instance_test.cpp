@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/sdl_platform.h"
+#include "sdl_platform/sdl_platform.h"
 #include "single_instance/single_instance.h"
 
 namespace {

@@ -41,25 +41,9 @@ std::vector<std::int16_t> ReadWav(const std::filesystem::path& file) {
 }
 
 void WriteWav(const std::filesystem::path& file, const std::vector<std::int16_t>& samples) {
-  // The samples go after room for the header, which MakeTidy then writes in front of them.
-  cues::WaveLayout layout;
-  layout.channels = 1;
-  layout.rate = kRate;
-  layout.bitsPerSample = kBits;
-  layout.frameBytes = kSampleBytes;
-  layout.dataOffset = cues::kTidyHeaderBytes;
-  layout.dataBytes = samples.size() * kSampleBytes;
-  std::vector<std::uint8_t> bytes(cues::kTidyHeaderBytes);
-  bytes.reserve(cues::kTidyHeaderBytes + layout.dataBytes);
-  for (const std::int16_t sample : samples) {
-    const auto bits = static_cast<std::uint16_t>(sample);
-    bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
-  }
-  const cues::TidySpan span = cues::MakeTidy(bytes, layout);
+  const std::vector<std::uint8_t> bytes = cues::TidyMono16(samples, kRate);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data() + span.offset),
-            static_cast<std::streamsize>(span.bytes));
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) throw std::runtime_error(file.string() + ": cannot be written");
 }
 
