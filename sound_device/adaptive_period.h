@@ -16,12 +16,12 @@ namespace sound_device {
 // On the Linux sound servers the device opens at kShortPeriodFrames, quick on an idle machine,
 // and moves for the rest of the session to kDevicePeriodFrames, between cues, once its callbacks
 // come late (LateCallbacks): no single period was both quick and free of gaps on a busy machine
-// (BENCHMARKS.md, the adaptive period, and the dropouts for how kDevicePeriodFrames was found).
+// (BENCHMARKS.md, decisions: "The adaptive period" and "The long period").
 // On Windows, SDL's WASAPI driver hands the device the device's own period whatever is asked,
 // but calls the game back at the period asked, through a buffer of its own in between: a period
-// asked beyond the device's adds to the wait (BENCHMARKS.md, Windows). DirectSound plays a ring
-// of periods and replays stale pieces of it when the game falls behind: under Wine, a longer
-// period there dropped out less often and repeated fewer pieces. Both keep one period.
+// asked beyond the device's adds to the wait (BENCHMARKS.md, "WASAPI at 256 frames"). DirectSound plays a
+// ring of periods and replays stale pieces of it when the game falls behind: under Wine, a longer period
+// there dropped out less often and repeated fewer pieces. Both keep one period.
 #ifdef _WIN32
 inline constexpr int kDevicePeriodFrames = 256;
 #else
@@ -48,7 +48,7 @@ int PeriodFramesAt(int rate, int framesAtBaseRate = kDevicePeriodFrames);
 // kDirectSoundPeriodFrames on DirectSound, kDevicePeriodFrames elsewhere, at the rate. PipeWire runs
 // its graph in cycles of a power of two frames, and SDL 2.26's pipewire driver hands over one
 // period per cycle: a period off that grid leaves part of many cycles empty, heard as gaps
-// (BENCHMARKS.md, the sound servers). There it is the power of two at or below PeriodFramesAt,
+// (BENCHMARKS.md, "SDL's pipewire driver"). There it is the power of two at or below PeriodFramesAt,
 // so that a key never waits longer than elsewhere.
 int PeriodFramesFor(int rate, const char* driver);
 
@@ -67,8 +67,8 @@ class LateCallbacks {
   // The first callbacks of a fresh stream come as the sound server settles, at intervals of
   // their own: they are not counted.
   static constexpr int kFreshCallbacks = 16;
-  // This many late callbacks within kWindowUs trip it (the reason: BENCHMARKS.md, the adaptive
-  // period).
+  // This many late callbacks within kWindowUs trip it (the reason: BENCHMARKS.md, "When callbacks
+  // count as late").
   static constexpr int kLateToTrip = 3;
   static constexpr std::int64_t kWindowUs = 2'000'000;
 

@@ -22,8 +22,8 @@ inline constexpr int kHighestDeviceRate = 192000;
 // it was handed meanwhile: through DirectSound and WASAPI alike the callbacks run on time and the
 // rest is dropped unheard. The welcome starts as the device opens, so its start could be lost,
 // and on a sink slow to wake a start-up of short cues was. A fresh device plays this much silence
-// first (Mixer), chosen from the delays traced through both drivers (BENCHMARKS.md, Windows: the
-// fresh device's silence). SDL's Linux drivers wait for the server to take a new stream
+// first (Mixer), chosen from the delays traced through both drivers (BENCHMARKS.md, "400 ms of
+// silence as a fresh device opens on Windows"). SDL's Linux drivers wait for the server to take a new stream
 // instead, so nothing is lost there.
 #ifdef _WIN32
 inline constexpr int kFreshDeviceSilenceMs = 400;

@@ -35,8 +35,8 @@ struct DeviceFacts {
 enum class Verdict { kWait, kLost };
 
 // How long a stall may last before the rule needs the server's answer and the outputs listed:
-// longer than the gaps between callbacks on a loaded machine (BENCHMARKS.md, the periods
-// section); before the device has settled, SDL's pulseaudio driver takes its second period only
+// longer than the gaps between callbacks on a loaded machine (BENCHMARKS.md, "The stall
+// bounds"); before the device has settled, SDL's pulseaudio driver takes its second period only
 // once the stream has started, which takes a fresh stream far longer.
 inline constexpr std::int64_t kStallAskMs = 1000;
 inline constexpr std::int64_t kStartAskMs = 5000;
