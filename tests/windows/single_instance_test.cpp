@@ -33,6 +33,19 @@ HWND OtherWindowInFront() {
   return other;
 }
 
+// Whether the window comes to the front within the bound. Under Wine the window system takes the
+// change of foreground through this thread's messages, so they are handled while it waits.
+bool ComesToTheFront(HWND window) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (GetForegroundWindow() != window) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(10);  // a poll's pause, not a wait for the result: the bound above decides
+  }
+  return true;
+}
+
 TEST(WindowsSingleInstance, ASecondStartBringsTheRunningGameForwardAndHoldsNothing) {
   ASSERT_EQ(SDL_setenv("SDL_VIDEODRIVER", "windows", 1), 0);
   const std::string appId = TestAppId();
@@ -51,7 +64,7 @@ TEST(WindowsSingleInstance, ASecondStartBringsTheRunningGameForwardAndHoldsNothi
 
   HWND other = OtherWindowInFront();
   ASSERT_NE(other, nullptr);
-  ASSERT_EQ(GetForegroundWindow(), other);
+  ASSERT_TRUE(ComesToTheFront(other));
 
   // The running game is told too, and answers from its own loop.
   std::mutex woken;
@@ -69,7 +82,7 @@ TEST(WindowsSingleInstance, ASecondStartBringsTheRunningGameForwardAndHoldsNothi
   auto second = single_instance::ClaimGame(appId, kCaption);
   EXPECT_TRUE(second.anotherRuns);
   EXPECT_EQ(second.holding, nullptr);
-  EXPECT_EQ(GetForegroundWindow(), game);
+  EXPECT_TRUE(ComesToTheFront(game)) << "in front: " << GetForegroundWindow() << ", the game: " << game;
   DestroyWindow(other);
   {
     std::unique_lock held(woken);
