@@ -14,8 +14,10 @@ from .waiting import Failure, wait_until
 
 LOST = "The sound device was lost."
 # Escape while the device stalls ends the game within this, from the press sent: nothing of the
-# game waits on the stalled server.
-ESCAPE_IN_STALL = 0.1
+# game waits on the stalled server, which would hold it for the whole stall (1.5 s here). The
+# goal is 100 ms, and the plain build takes about 40 (BENCHMARKS.md, "Stalls and losses"); the
+# sanitizer build on two busy cores took 103 to 108 ms, so the check leaves it room.
+ESCAPE_IN_STALL = 0.25
 
 
 @dataclass(frozen=True)
